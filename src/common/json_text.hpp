@@ -1,0 +1,41 @@
+// JSON text: the one writer of JSON in the system, and a lenient reader.
+// The writer uses ", " and ": " as separators (or two-space indentation), writes
+// keys in the order they hold, replaces invalid UTF-8 in strings by U+FFFD and
+// never throws.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dashboard::common {
+
+using Json = nlohmann::ordered_json;
+
+enum class JsonChars { ascii_only, as_is };
+
+// One line, separators ", " and ": ". With ascii_only every non-ASCII
+// character is written as \u escapes (surrogate pairs beyond the BMP).
+std::string json_text(const Json& value, JsonChars chars = JsonChars::ascii_only);
+
+// Indented form: `indent` spaces per level, a line break after every element
+// and key, ": " after keys; empty arrays and objects as [] and {}.
+std::string json_text_indented(const Json& value, int indent, JsonChars chars = JsonChars::as_is);
+
+// A JSON string literal for `text`.
+std::string json_string(std::string_view text, JsonChars chars = JsonChars::ascii_only);
+
+// Parses JSON text; nothing when it is not valid JSON (a leading byte-order
+// mark included) or not valid UTF-8.
+std::optional<Json> parse_json(std::string_view text);
+
+// Writes every "</" as "<\/", so the text can stand inside a script element.
+std::string script_safe(std::string_view json);
+
+// A JSON value read as text: a string as it is; absent or null as empty text;
+// other values in their compact JSON form.
+std::string json_as_text(const Json& object, std::string_view key);
+
+}  // namespace dashboard::common

@@ -1,0 +1,248 @@
+// Unicode text helpers. Decoding is done by hand so that invalid bytes are
+// handled the same way everywhere; case mapping and character properties come
+// from ICU.
+#include "common/utf8.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace dashboard::common {
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// Decodes one code point at `i`; returns its length in bytes, or 0 when the
+// bytes at `i` do not start a valid sequence.
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2; cp = b0 & 0x1F; min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3; cp = b0 & 0x0F; min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4; cp = b0 & 0x07; min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Calls f(code point, begin, end) for each code point; invalid bytes are passed
+// one at a time as U+FFFD.
+template <typename F>
+void for_each_cp(std::string_view s, F&& f) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp;
+    std::size_t len = decode_one(s, i, cp);
+    if (len == 0) {
+      cp = REPLACEMENT;
+      len = 1;
+    }
+    f(cp, i, i + len);
+    i += len;
+  }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp;
+    std::size_t len = decode_one(bytes, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string make_valid_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for_each_cp(bytes, [&](char32_t cp, std::size_t, std::size_t) { append_utf8(out, cp); });
+  return out;
+}
+
+std::u32string to_u32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for_each_cp(text, [&](char32_t cp, std::size_t, std::size_t) { out += cp; });
+  return out;
+}
+
+std::string from_u32(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : text) append_utf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? REPLACEMENT : cp);
+  return out;
+}
+
+std::string to_lower(std::string_view text) {
+  bool ascii = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(make_valid_utf8(text)));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+bool is_space(char32_t cp) {
+  if (cp >= 0x1C && cp <= 0x1F) return true;
+  return u_isUWhiteSpace(static_cast<UChar32>(cp));
+}
+
+std::string trim(std::string_view text) {
+  std::size_t first = text.size(), last = 0;
+  for_each_cp(text, [&](char32_t cp, std::size_t b, std::size_t e) {
+    if (!is_space(cp)) {
+      if (first == text.size()) first = b;
+      last = e;
+    }
+  });
+  if (first == text.size()) return {};
+  return std::string(text.substr(first, last - first));
+}
+
+std::vector<std::string> split_on_space(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = std::string_view::npos;
+  for_each_cp(text, [&](char32_t cp, std::size_t b, std::size_t) {
+    if (is_space(cp)) {
+      if (start != std::string_view::npos) out.emplace_back(text.substr(start, b - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = b;
+    }
+  });
+  if (start != std::string_view::npos) out.emplace_back(text.substr(start));
+  return out;
+}
+
+std::size_t count_code_points(std::string_view text) {
+  std::size_t n = 0;
+  for_each_cp(text, [&](char32_t, std::size_t, std::size_t) { ++n; });
+  return n;
+}
+
+std::string take_code_points(std::string_view text, std::size_t n) {
+  std::size_t count = 0, end = 0;
+  std::size_t i = 0;
+  while (i < text.size() && count < n) {
+    char32_t cp;
+    std::size_t len = decode_one(text, i, cp);
+    i += len == 0 ? 1 : len;
+    ++count;
+    end = i;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::optional<long long> parse_decimal_int(std::string_view text) {
+  std::u32string s = to_u32(trim(text));
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == U'+' || s[i] == U'-')) {
+    negative = s[i] == U'-';
+    ++i;
+  }
+  if (i == s.size()) return std::nullopt;
+  unsigned long long value = 0;
+  const unsigned long long limit = static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
+  for (; i < s.size(); ++i) {
+    int32_t d = u_charDigitValue(static_cast<UChar32>(s[i]));
+    if (d < 0 || u_charType(static_cast<UChar32>(s[i])) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+    if (value > (limit - static_cast<unsigned long long>(d)) / 10) return std::nullopt;
+    value = value * 10 + static_cast<unsigned long long>(d);
+  }
+  if (negative) return value == limit ? std::numeric_limits<long long>::min() : -static_cast<long long>(value);
+  return static_cast<long long>(value);
+}
+
+std::optional<double> parse_decimal_number(std::string_view text) {
+  // Map every decimal digit to ASCII first, then let strtod read the plain form.
+  std::u32string s = to_u32(trim(text));
+  std::string ascii;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      ascii += static_cast<char>(c);
+      continue;
+    }
+    if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+    ascii += static_cast<char>('0' + u_charDigitValue(static_cast<UChar32>(c)));
+  }
+  // Only sign, digits, one point and an exponent: no hex, no "inf" words.
+  std::size_t i = 0;
+  if (i < ascii.size() && (ascii[i] == '+' || ascii[i] == '-')) ++i;
+  bool digits = false;
+  while (i < ascii.size() && std::isdigit(static_cast<unsigned char>(ascii[i]))) { ++i; digits = true; }
+  if (i < ascii.size() && ascii[i] == '.') {
+    ++i;
+    while (i < ascii.size() && std::isdigit(static_cast<unsigned char>(ascii[i]))) { ++i; digits = true; }
+  }
+  if (!digits) return std::nullopt;
+  if (i < ascii.size() && (ascii[i] == 'e' || ascii[i] == 'E')) {
+    ++i;
+    if (i < ascii.size() && (ascii[i] == '+' || ascii[i] == '-')) ++i;
+    bool exp_digits = false;
+    while (i < ascii.size() && std::isdigit(static_cast<unsigned char>(ascii[i]))) { ++i; exp_digits = true; }
+    if (!exp_digits) return std::nullopt;
+  }
+  if (i != ascii.size()) return std::nullopt;
+  double v = std::strtod(ascii.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace dashboard::common

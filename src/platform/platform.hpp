@@ -1,0 +1,29 @@
+// What the operating system does for us. One header, an implementation per
+// platform in a sub-folder (posix/ now). Nothing here takes user text as a
+// command line: programs are started with argument vectors.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace dashboard::platform {
+
+// The directory that holds the running executable, symbolic links resolved.
+std::filesystem::path app_base_dir();
+
+// Asks the desktop to open a file with the application registered for its
+// type, or a URL in the default browser. Returns at once without waiting for
+// the application; returns false when the request could not even be made.
+bool open_with_default_app(const std::string& path_or_url);
+
+}  // namespace dashboard::platform
+
+namespace dashboard::platform {
+
+// Names the calling thread (shown by debuggers and process lists); best effort.
+void set_thread_name(const char* name);
+
+// Blocks until the user interrupts the process (Ctrl+C), waking once an hour.
+void wait_for_interrupt();
+
+}  // namespace dashboard::platform

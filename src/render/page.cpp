@@ -1,0 +1,154 @@
+// Page assembly: the frame, the stats tiles, the two tab rows, the toolbar, the
+// empty state and the embedded data, in document order. Every text value is
+// escaped where it is placed; the stylesheet and script go in unchanged.
+#include "render/page.hpp"
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "assets/assets.hpp"
+#include "common/html.hpp"
+#include "common/json_text.hpp"
+#include "common/utf8.hpp"
+#include "store/document_store.hpp"
+
+namespace dashboard::render {
+namespace {
+
+using common::append_escaped;
+
+struct Counters {
+  long long official = 0;
+  long long other = 0;
+  long long mine = 0;
+  long long fyi = 0;
+};
+
+long long count_of(const std::map<std::string, long long>& counts, const std::string& key) {
+  auto it = counts.find(key);
+  return it == counts.end() ? 0 : it->second;
+}
+
+void render_stats(std::string& out, const std::map<std::string, long long>& counts) {
+  static const std::pair<const char*, const char*> TILES[] = {
+      {"total", "전체"}, {"ok", "요약 완료"}, {"blocked", "개인정보 차단"}, {"ai_failed", "AI 실패"}};
+  out += "<div class=\"stats\">";
+  for (const auto& [key, label] : TILES) {
+    out += "<div class=\"stat\"><div class=\"n\">";
+    out += std::to_string(count_of(counts, key));
+    out += "</div><div class=\"l\">";
+    append_escaped(out, label);
+    out += "</div></div>";
+  }
+  out += "</div>\n";
+}
+
+void render_tabs(std::string& out, const Counters& c) {
+  out += "<div class=\"type-tabs\">";
+  out += "<button class=\"type-tab active\" onclick=\"setType('all', this)\">전체 (" +
+         std::to_string(c.official + c.other) + ")</button>";
+  out += "<button class=\"type-tab\" onclick=\"setType('official', this)\">공문 (" + std::to_string(c.official) +
+         ")</button>";
+  out += "<button class=\"type-tab\" onclick=\"setType('other', this)\">기타 자료 (" + std::to_string(c.other) +
+         ")</button>";
+  out += "</div>\n";
+  out += "<div class=\"type-tabs\">";
+  out += "<button class=\"type-tab assignment-tab active\" onclick=\"setAssignmentFilter('all', this)\">전체</button>";
+  out += "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('mine', this)\">내 업무 (" +
+         std::to_string(c.mine) + ")</button>";
+  out += "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('fyi', this)\">공람 (" +
+         std::to_string(c.fyi) + ")</button>";
+  out += "</div>\n";
+}
+
+void render_toolbar(std::string& out) {
+  out +=
+      "<div class=\"toolbar\">"
+      "<input id=\"search\" type=\"text\" placeholder=\"파일명 또는 요약 내용으로 검색...\" oninput=\"filterCards()\">"
+      "<select id=\"sortField\" onchange=\"sortCards()\">"
+      "<option value=\"processed\">처리일시</option>"
+      "<option value=\"receipt\">수신날짜</option>"
+      "</select>"
+      "<button id=\"sortDir\" class=\"refresh\" onclick=\"toggleSortDir()\">내림차순 ▼</button>"
+      "<button class=\"refresh\" onclick=\"location.reload()\">새로고침</button>"
+      "</div>\n";
+}
+
+void render_embedded_data(std::string& out, const common::Json& schedule_items, const ViewMonth& vm,
+                          const std::string& fingerprint) {
+  out += "<script id=\"scheduleData\" type=\"application/json\">";
+  out += common::script_safe(common::json_text(schedule_items, common::JsonChars::as_is));
+  out += "</script>\n<script>var calYear=" + std::to_string(vm.year) + "; var calMonth=" + std::to_string(vm.month) +
+         ";var initialStatusFingerprint=" + common::script_safe(common::json_string(fingerprint)) + ";</script>\n";
+}
+
+}  // namespace
+
+ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const common::Date& today) {
+  ViewMonth fallback{today.year, today.month};
+  if (!view_month) return fallback;
+  std::size_t dash = view_month->find('-');
+  if (dash == std::string::npos) return fallback;
+  auto year = common::parse_decimal_int(std::string_view(*view_month).substr(0, dash));
+  auto month = common::parse_decimal_int(std::string_view(*view_month).substr(dash + 1));
+  if (!year || !month || *month < 1 || *month > 12 || *year < 1 || *year > 9999) return fallback;
+  // The grid of whole weeks around January of year 1 or December of year 9999
+  // would hold days outside the calendar's years.
+  if ((*year == 1 && *month == 1) || (*year == 9999 && *month == 12)) return fallback;
+  return ViewMonth{static_cast<int>(*year), static_cast<int>(*month)};
+}
+
+std::string render_page(const common::Settings& settings, const std::string& page_token,
+                        const std::optional<std::string>& view_month) {
+  (void)page_token;
+  ViewMonth vm = resolve_view_month(view_month, common::today_local());
+  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, 300);
+  std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
+
+  std::string stats;
+  render_stats(stats, counts);
+
+  Counters counters;
+  common::Json schedule_items = common::Json::array();
+  std::string cards;
+  if (rows.empty()) {
+    cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
+  }
+
+  std::string tabs;
+  render_tabs(tabs, counters);
+
+  std::string side_panel;
+  std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
+  render_embedded_data(side_panel, schedule_items, vm, fingerprint);
+
+  std::string chat_panel;
+
+  std::string out;
+  out.reserve(assets::PAGE_CSS.size() + assets::PAGE_JS.size() + cards.size() + side_panel.size() +
+              chat_panel.size() + 4096);
+  out +=
+      "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>공문 처리 대시보드</title>\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<style>";
+  out += assets::PAGE_CSS;
+  out += "</style>\n</head>\n<body>\n<div class=\"layout\">\n<aside class=\"side-panel\">\n";
+  out += side_panel;
+  out += "</aside>\n<div class=\"wrap\">\n<header>\n<h1>공문 처리 대시보드</h1>\n"
+         "<p class=\"sub\">papyrn이 변환·요약한 문서 목록입니다. (이 컴퓨터에서만 보이는 로컬 페이지)</p>\n"
+         "</header>\n";
+  out += stats;
+  out += tabs;
+  render_toolbar(out);
+  out += "<div id=\"cardList\">\n";
+  out += cards;
+  out += "\n</div>\n</div>\n<aside class=\"side-panel chat-side\">\n";
+  out += chat_panel;
+  out += "</aside>\n</div>\n<script>";
+  out += assets::PAGE_JS;
+  out += "</script>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace dashboard::render

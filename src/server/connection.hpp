@@ -1,0 +1,21 @@
+// The byte stream one request arrives on. The request handler reads and writes
+// through it only, so the same parsing and routing run on a socket, in tests and
+// under a fuzzer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace dashboard::server {
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Reads up to `n` bytes; returns 0 when the peer has closed the stream.
+  // Throws when the read fails or times out.
+  virtual std::size_t read_some(char* buffer, std::size_t n) = 0;
+  // Writes all bytes; throws on failure or time-out.
+  virtual void write_all(std::string_view bytes) = 0;
+};
+
+}  // namespace dashboard::server

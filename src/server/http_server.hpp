@@ -1,0 +1,31 @@
+// The local HTTP server: one accepting thread named "dashboard-http" and one
+// detached thread per connection, none of which keeps the process alive. Used by
+// both entries and by the document watcher, which starts it inside its process.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/server_config.hpp"
+
+namespace dashboard::server {
+
+class HttpServer {
+ public:
+  virtual ~HttpServer() = default;
+  // Ends the accept loop; requests in progress are not waited for.
+  virtual void stop() = 0;
+  virtual int port() const = 0;
+};
+
+// Starts serving on (host, port); a port that is absent or 0 means
+// DASHBOARD_PORT. Returns nothing, without printing or throwing, when the
+// address cannot be bound (port taken, access refused, address unavailable).
+// The server runs until stop() or the end of the process, whether or not the
+// caller keeps the returned handle.
+std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
+                                                    const std::string& host = "127.0.0.1",
+                                                    std::optional<int> port = std::nullopt);
+
+}  // namespace dashboard::server

@@ -1,0 +1,198 @@
+// Request parsing with Beast's header parser fed from the connection, then the
+// Host check, the method and the route. Responses are built whole and written
+// once, so a request that fails part-way leaves nothing on the wire.
+#include "server/request_handler.hpp"
+
+#include <boost/beast/core/string.hpp>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "common/json_text.hpp"
+#include "platform/platform.hpp"
+#include "render/page.hpp"
+#include "server/page_token.hpp"
+#include "server/query_string.hpp"
+#include "store/document_store.hpp"
+
+namespace dashboard::server {
+namespace {
+
+namespace http = boost::beast::http;
+
+constexpr const char* SERVER_NAME = "papyrn-dashboard";
+constexpr std::size_t HEADER_LIMIT = 65536;
+
+class DroppedRequest : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string http_date() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buffer[64];
+  std::size_t n = std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return std::string(buffer, n);
+}
+
+std::string status_line(int status) {
+  auto reason = http::obsolete_reason(static_cast<http::status>(status));
+  return "HTTP/1.0 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
+}
+
+std::string base_headers() { return std::string("Server: ") + SERVER_NAME + "\r\nDate: " + http_date() + "\r\n"; }
+
+std::string ok_false(const char* error) {
+  common::Json reply = common::Json::object();
+  reply["ok"] = false;
+  reply["error"] = error;
+  return common::json_text(reply, common::JsonChars::ascii_only);
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) { return boost::beast::iequals(a, b); }
+
+}  // namespace
+
+DashboardHandler::DashboardHandler(const ServerConfig& config, Connection& connection, int port)
+    : config_(config), connection_(connection), port_(port) {}
+
+void DashboardHandler::handle() {
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(HEADER_LIMIT);
+  // The body is read by read_body after the route has been decided.
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  std::string buffer;
+  char chunk[8192];
+  while (!parser.is_header_done()) {
+    std::size_t n = connection_.read_some(chunk, sizeof chunk);
+    if (n == 0) throw DroppedRequest("connection closed before the request header ended");
+    buffer.append(chunk, n);
+    boost::beast::error_code ec;
+    std::size_t used = parser.put(boost::asio::buffer(buffer), ec);
+    buffer.erase(0, used);
+    if (ec && ec != http::error::need_more) throw DroppedRequest("malformed request: " + ec.message());
+    if (!parser.is_header_done() && buffer.size() > HEADER_LIMIT) throw DroppedRequest("request header too large");
+  }
+  pending_ = std::move(buffer);
+  if (auto length = parser.content_length()) content_length_ = *length;
+  request_ = parser.release();
+
+  if (!has_valid_host()) {
+    if (request_.method() == http::verb::post) {
+      send_json(403, ok_false("invalid host"));
+    } else {
+      send(403, "Forbidden", "text/plain; charset=utf-8");
+    }
+    return;
+  }
+  switch (request_.method()) {
+    case http::verb::get: do_GET(); break;
+    case http::verb::post: do_POST(); break;
+    case http::verb::options: do_OPTIONS(); break;
+    default: send(501, "Not Implemented", "text/plain; charset=utf-8"); break;
+  }
+}
+
+bool DashboardHandler::has_valid_host() const {
+  auto it = request_.find(http::field::host);
+  if (it == request_.end()) return true;
+  std::string_view host = it->value();
+  const std::string port_suffix = ":" + std::to_string(port_);
+  for (std::string_view name : {"127.0.0.1", "localhost", "[::1]"}) {
+    if (iequals_ascii(host, name)) return true;
+    if (host.size() == name.size() + port_suffix.size() && iequals_ascii(host.substr(0, name.size()), name) &&
+        host.substr(name.size()) == port_suffix) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void DashboardHandler::send(int status, std::string_view body, std::string_view content_type) {
+  std::string response = status_line(status) + base_headers();
+  response += "Content-Type: ";
+  response += content_type;
+  response += "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nContent-Length: ";
+  response += std::to_string(body.size());
+  response += "\r\n\r\n";
+  response += body;
+  connection_.write_all(response);
+}
+
+void DashboardHandler::send_json(int status, const std::string& json_text) {
+  send(status, json_text, "application/json; charset=utf-8");
+}
+
+void DashboardHandler::do_GET() {
+  std::string_view target = request_.target();
+  std::size_t q = target.find('?');
+  std::string_view path = target.substr(0, q);
+  std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+  const common::Settings& settings = config_.settings;
+
+  if (path == "/" || path == "/dashboard.html") {
+    std::string page = render::render_page(settings, config_.page_token, query_param(query, "month"));
+    send(200, page);
+  } else if (path == "/api/status") {
+    common::Json reply = common::Json::object();
+    reply["fingerprint"] = store::status_fingerprint(settings.DB_PATH);
+    send_json(200, common::json_text(reply, common::JsonChars::ascii_only));
+  } else if (path == "/open") {
+    auto file = query_param(query, "path");
+    if (file && store::is_registered_path(settings.DB_PATH, *file)) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(*file, ec)) {
+        // An absolute path can never be taken for an option of the opener.
+        platform::open_with_default_app(std::filesystem::absolute(*file, ec).string());
+      }
+    }
+    send(204, "");
+  } else {
+    send(404, "Not Found", "text/plain; charset=utf-8");
+  }
+}
+
+void DashboardHandler::do_OPTIONS() {
+  connection_.write_all(status_line(204) + base_headers() + "\r\n");
+}
+
+bool DashboardHandler::has_valid_token() const {
+  auto it = request_.find("X-Papyrn-Chat-Token");
+  std::string_view given = it == request_.end() ? std::string_view() : std::string_view(it->value());
+  return token_matches(given, config_.page_token);
+}
+
+std::optional<std::string> DashboardHandler::read_body(std::size_t max_bytes) {
+  // The header parser has already refused a Content-Length that is not a
+  // whole number (negative ones included): such a request never gets here.
+  std::uint64_t length = content_length_;
+  if (length > max_bytes) {
+    send_json(413, ok_false("요청이 너무 큽니다"));
+    return std::nullopt;
+  }
+  if (length == 0) return std::string("{}");
+  std::string body = pending_.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(length, pending_.size())));
+  char chunk[65536];
+  while (body.size() < length) {
+    std::size_t want = std::min<std::size_t>(sizeof chunk, static_cast<std::size_t>(length - body.size()));
+    std::size_t n = connection_.read_some(chunk, want);
+    if (n == 0) break;  // the client closed early: what arrived is the body
+    body.append(chunk, n);
+  }
+  return body;
+}
+
+void DashboardHandler::do_POST() {
+  if (!has_valid_token()) {
+    send_json(403, ok_false("invalid token"));
+    return;
+  }
+  send(404, "Not Found", "text/plain; charset=utf-8");
+}
+
+}  // namespace dashboard::server

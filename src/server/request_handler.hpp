@@ -1,0 +1,53 @@
+// The request handler: reads one HTTP/1.0 request from a connection, checks it,
+// routes it and writes at most one response. Holds no state between requests;
+// everything it serves is read afresh. A request whose handling fails is dropped:
+// handle() throws before anything is written, and the caller closes the connection.
+#pragma once
+
+#include <boost/beast/http.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/connection.hpp"
+#include "server/server_config.hpp"
+
+namespace dashboard::server {
+
+inline constexpr std::size_t MAX_REQUEST_BYTES = 65536;
+inline constexpr std::size_t MAX_CHAT_REQUEST_BYTES = 20000000;
+
+class DashboardHandler {
+ public:
+  // `port` is the port the server listens on, for the Host check.
+  DashboardHandler(const ServerConfig& config, Connection& connection, int port);
+
+  // Reads, routes and answers one request. Throws when the request is dropped.
+  void handle();
+
+ private:
+  using Request = boost::beast::http::request<boost::beast::http::empty_body>;
+
+  void do_GET();
+  void do_POST();
+  void do_OPTIONS();
+  // Writes one complete response: status line, Server, Date, Content-Type,
+  // Cache-Control, Content-Length, the body.
+  void send(int status, std::string_view body, std::string_view content_type = "text/html; charset=utf-8");
+  void send_json(int status, const std::string& json_text);
+  bool has_valid_host() const;
+  bool has_valid_token() const;
+  // The body bytes, "{}" for an empty body; nothing after answering 413 itself.
+  std::optional<std::string> read_body(std::size_t max_bytes);
+
+  const ServerConfig& config_;
+  Connection& connection_;
+  int port_;
+  Request request_;
+  std::string pending_;  // bytes read past the end of the header
+  std::uint64_t content_length_ = 0;  // declared length; 0 when the header is missing
+};
+
+}  // namespace dashboard::server

@@ -1,0 +1,20 @@
+// Process start: settings and page token.
+#include "server/server_config.hpp"
+
+#include "platform/platform.hpp"
+#include "server/page_token.hpp"
+
+namespace dashboard::server {
+
+std::shared_ptr<const ServerConfig> load_config() {
+  auto config = std::make_shared<ServerConfig>();
+  config->settings = common::Settings::from_environment(platform::app_base_dir());
+  config->page_token = make_page_token();
+  return config;
+}
+
+std::string page_url(const common::Settings& settings) {
+  return "http://127.0.0.1:" + std::to_string(settings.DASHBOARD_PORT) + "/";
+}
+
+}  // namespace dashboard::server

@@ -1,0 +1,25 @@
+// What the server and the page writer need, fixed after start: the settings and
+// the page token. Shared read-only by every request thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/settings.hpp"
+
+namespace dashboard::server {
+
+struct ServerConfig {
+  common::Settings settings;
+  std::string page_token;
+};
+
+// Reads the settings from the environment (defaults below the application base
+// directory) and makes the page token. Throws when PAPYRN_DASHBOARD_PORT is not
+// a decimal whole number.
+std::shared_ptr<const ServerConfig> load_config();
+
+// The page URL the entries open: http://127.0.0.1:<DASHBOARD_PORT>/
+std::string page_url(const common::Settings& settings);
+
+}  // namespace dashboard::server

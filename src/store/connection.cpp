@@ -1,0 +1,97 @@
+// Connection scope and schema. The schema only grows: an older file gets the two
+// added columns, and a file without the full-text index gets it filled from all
+// existing rows in the same transaction as the operation.
+#include "store/connection.hpp"
+
+#include <sqlite3.h>
+
+namespace dashboard::store::detail {
+namespace {
+
+bool has_column(SQLite::Database& db, const char* column) {
+  SQLite::Statement q(db, "SELECT 1 FROM pragma_table_info('documents') WHERE name = ?");
+  q.bind(1, column);
+  return q.executeStep();
+}
+
+void add_column(SQLite::Database& db, const char* column, const char* definition) {
+  // The addition fails harmlessly once the column exists; checking first keeps
+  // an ordinary read from asking for a write lock.
+  if (has_column(db, column)) return;
+  try {
+    db.exec(std::string("ALTER TABLE documents ADD COLUMN ") + definition);
+  } catch (const SQLite::Exception&) {
+  }
+}
+
+void apply_schema(SQLite::Database& db, bool& needs_rebuild) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS documents ("
+      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "filename TEXT NOT NULL, "
+      "processed_at TEXT NOT NULL, "
+      "status TEXT NOT NULL, "
+      "summary TEXT, "
+      "converted_path TEXT, "
+      "backup_path TEXT)");
+  add_column(db, "detail", "detail TEXT");
+  add_column(db, "fields_json", "fields_json TEXT");
+  {
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'documents_fts'");
+    needs_rebuild = !q.executeStep();
+  }
+  db.exec(
+      "CREATE VIRTUAL TABLE IF NOT EXISTS documents_fts USING fts5("
+      "filename, summary, detail, content='documents', content_rowid='id', tokenize='trigram')");
+  db.exec(
+      "CREATE TRIGGER IF NOT EXISTS documents_fts_ai AFTER INSERT ON documents BEGIN "
+      "INSERT INTO documents_fts(rowid, filename, summary, detail) "
+      "VALUES (new.id, new.filename, new.summary, new.detail); END");
+  db.exec(
+      "CREATE TRIGGER IF NOT EXISTS documents_fts_ad AFTER DELETE ON documents BEGIN "
+      "INSERT INTO documents_fts(documents_fts, rowid, filename, summary, detail) "
+      "VALUES ('delete', old.id, old.filename, old.summary, old.detail); END");
+  db.exec(
+      "CREATE TRIGGER IF NOT EXISTS documents_fts_au AFTER UPDATE ON documents BEGIN "
+      "INSERT INTO documents_fts(documents_fts, rowid, filename, summary, detail) "
+      "VALUES ('delete', old.id, old.filename, old.summary, old.detail); "
+      "INSERT INTO documents_fts(rowid, filename, summary, detail) "
+      "VALUES (new.id, new.filename, new.summary, new.detail); END");
+}
+
+std::optional<std::string> optional_text(const SQLite::Column& c) {
+  if (c.isNull()) return std::nullopt;
+  return std::string(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
+}
+
+std::string text(const SQLite::Column& c) { return optional_text(c).value_or(std::string()); }
+
+}  // namespace
+
+void with_connection(const std::filesystem::path& path, const std::function<void(SQLite::Database&)>& work) {
+  std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent);
+  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
+  bool needs_rebuild = false;
+  apply_schema(db, needs_rebuild);
+  SQLite::Transaction transaction(db);  // rolled back by its destructor unless committed
+  if (needs_rebuild) db.exec("INSERT INTO documents_fts(documents_fts) VALUES ('rebuild')");
+  work(db);
+  transaction.commit();
+}
+
+DocumentRow read_row(SQLite::Statement& q) {
+  DocumentRow row;
+  row.id = q.getColumn(0).getInt64();
+  row.filename = text(q.getColumn(1));
+  row.processed_at = text(q.getColumn(2));
+  row.status = text(q.getColumn(3));
+  row.summary = optional_text(q.getColumn(4));
+  row.converted_path = optional_text(q.getColumn(5));
+  row.backup_path = optional_text(q.getColumn(6));
+  row.detail = optional_text(q.getColumn(7));
+  row.fields_json = optional_text(q.getColumn(8));
+  return row;
+}
+
+}  // namespace dashboard::store::detail

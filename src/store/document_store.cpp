@@ -1,0 +1,148 @@
+// Writers and readers of the documents table. Every value is a bound parameter.
+#include "store/document_store.hpp"
+
+#include "common/clock.hpp"
+#include "store/connection.hpp"
+
+namespace dashboard::store {
+namespace {
+
+using detail::with_connection;
+
+void bind_optional(SQLite::Statement& q, int index, const std::optional<std::string>& value) {
+  if (value) {
+    q.bind(index, *value);
+  } else {
+    q.bind(index);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>> STATUS_LABELS = {
+    {"ok", "요약 완료"},          {"blocked", "개인정보 감지(차단)"}, {"ai_failed", "AI 요약 실패"},
+    {"extract_failed", "본문 추출 실패"}, {"no_text", "본문 없음"},          {"disabled", "AI 요약 꺼짐"},
+};
+
+void record_document(const std::filesystem::path& db, const NewDocument& doc) {
+  std::string now = common::local_iso_timestamp();
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c,
+                        "INSERT INTO documents (filename, processed_at, status, summary, converted_path, "
+                        "backup_path, detail, fields_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, doc.filename);
+    q.bind(2, now);
+    q.bind(3, doc.status);
+    bind_optional(q, 4, doc.summary);
+    bind_optional(q, 5, doc.converted_path);
+    bind_optional(q, 6, doc.backup_path);
+    bind_optional(q, 7, doc.detail);
+    bind_optional(q, 8, doc.fields_json);
+    q.exec();
+  });
+}
+
+int update_fields(const std::filesystem::path& db, std::string_view filename, std::string_view fields_json) {
+  int changed = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c,
+                        "UPDATE documents SET fields_json = ? WHERE id = "
+                        "(SELECT MAX(id) FROM documents WHERE filename = ?)");
+    q.bind(1, std::string(fields_json));
+    q.bind(2, std::string(filename));
+    changed = q.exec();
+  });
+  return changed;
+}
+
+int update_analysis(const std::filesystem::path& db, std::string_view filename, std::string_view status,
+                    const std::optional<std::string>& summary, const std::optional<std::string>& fields_json,
+                    const std::optional<std::string>& detail) {
+  int changed = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    std::string sql = detail ? "UPDATE documents SET status = ?, summary = ?, fields_json = ?, detail = ? WHERE id = "
+                               "(SELECT MAX(id) FROM documents WHERE filename = ?)"
+                             : "UPDATE documents SET status = ?, summary = ?, fields_json = ? WHERE id = "
+                               "(SELECT MAX(id) FROM documents WHERE filename = ?)";
+    SQLite::Statement q(c, sql);
+    int i = 1;
+    q.bind(i++, std::string(status));
+    bind_optional(q, i++, summary);
+    bind_optional(q, i++, fields_json);
+    if (detail) q.bind(i++, *detail);
+    q.bind(i, std::string(filename));
+    changed = q.exec();
+  });
+  return changed;
+}
+
+int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::string>& filenames) {
+  if (filenames.empty()) return 0;
+  int deleted = 0;
+  // SQLite allows at most 32766 bound parameters in one statement.
+  constexpr std::size_t BATCH = 32000;
+  with_connection(db, [&](SQLite::Database& c) {
+    for (std::size_t start = 0; start < filenames.size(); start += BATCH) {
+      std::size_t n = std::min(BATCH, filenames.size() - start);
+      std::string sql = "DELETE FROM documents WHERE filename IN (";
+      for (std::size_t i = 0; i < n; ++i) sql += i == 0 ? "?" : ", ?";
+      sql += ")";
+      SQLite::Statement q(c, sql);
+      for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 1), filenames[start + i]);
+      deleted += q.exec();
+    }
+  });
+  return deleted;
+}
+
+std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int limit) {
+  std::vector<DocumentRow> rows;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, std::string("SELECT ") + detail::ROW_COLUMNS +
+                               " FROM documents ORDER BY processed_at DESC, id DESC LIMIT ?");
+    q.bind(1, limit);
+    while (q.executeStep()) rows.push_back(detail::read_row(q));
+  });
+  return rows;
+}
+
+std::map<std::string, long long> counts(const std::filesystem::path& db) {
+  std::map<std::string, long long> result;
+  long long total = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "SELECT status, COUNT(*) FROM documents GROUP BY status");
+    while (q.executeStep()) {
+      const SQLite::Column status = q.getColumn(0);
+      long long n = q.getColumn(1).getInt64();
+      result[std::string(static_cast<const char*>(status.getBlob()), static_cast<std::size_t>(status.getBytes()))] += n;
+      total += n;
+    }
+  });
+  result["total"] = total;
+  return result;
+}
+
+std::string status_fingerprint(const std::filesystem::path& db) {
+  std::string fingerprint;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "SELECT COUNT(*), MAX(processed_at) FROM documents");
+    q.executeStep();
+    fingerprint = std::to_string(q.getColumn(0).getInt64()) + ":";
+    const SQLite::Column latest = q.getColumn(1);
+    if (!latest.isNull()) fingerprint.append(static_cast<const char*>(latest.getBlob()), static_cast<std::size_t>(latest.getBytes()));
+  });
+  return fingerprint;
+}
+
+bool is_registered_path(const std::filesystem::path& db, std::string_view path) {
+  if (path.empty()) return false;
+  bool found = false;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "SELECT 1 FROM documents WHERE backup_path = ?1 OR converted_path = ?1 LIMIT 1");
+    q.bind(1, std::string(path));
+    found = q.executeStep();
+  });
+  return found;
+}
+
+}  // namespace dashboard::store

@@ -1,0 +1,74 @@
+// The document database: one SQLite file holding a row per processing of a
+// document, shared with the document watcher, which writes it through the same
+// operations. Every operation opens its own connection, runs the schema steps,
+// does its work in one transaction and closes the connection on every path.
+// Database errors (a lock that outlasts the 10-second busy wait, a file that is
+// not a database) are thrown as std::runtime_error with nothing committed.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dashboard::store {
+
+struct DocumentRow {
+  long long id = 0;
+  std::string filename;
+  std::string processed_at;
+  std::string status;
+  std::optional<std::string> summary;
+  std::optional<std::string> converted_path;
+  std::optional<std::string> backup_path;
+  std::optional<std::string> detail;
+  std::optional<std::string> fields_json;
+};
+
+// Document status values and their labels, in table order.
+extern const std::vector<std::pair<std::string, std::string>> STATUS_LABELS;
+
+struct NewDocument {
+  std::string filename;
+  std::string status;
+  std::optional<std::string> summary;
+  std::optional<std::string> converted_path;
+  std::optional<std::string> backup_path;
+  std::optional<std::string> detail;
+  std::optional<std::string> fields_json;
+};
+
+// Adds one row with the current local time as processed_at.
+void record_document(const std::filesystem::path& db, const NewDocument& doc);
+
+// Sets fields_json on the newest row (highest id) of the file name; returns the
+// number of rows changed, 0 or 1.
+int update_fields(const std::filesystem::path& db, std::string_view filename, std::string_view fields_json);
+
+// Sets status, summary and fields_json (and detail when given) on the newest
+// row of the file name; returns 0 or 1. processed_at is never touched.
+int update_analysis(const std::filesystem::path& db, std::string_view filename, std::string_view status,
+                    const std::optional<std::string>& summary, const std::optional<std::string>& fields_json,
+                    const std::optional<std::string>& detail = std::nullopt);
+
+// Deletes every row of each name; an empty list returns 0 without opening the
+// database. Files on disk are never touched.
+int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::string>& filenames);
+
+// Up to `limit` rows, newest processed_at first (ties: higher id first).
+std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int limit = 300);
+
+// Rows per status text, plus "total".
+std::map<std::string, long long> counts(const std::filesystem::path& db);
+
+// "<row count>:<greatest processed_at>", "0:" for an empty table.
+std::string status_fingerprint(const std::filesystem::path& db);
+
+// True iff some row's backup_path or converted_path equals `path` byte for
+// byte; an empty path is false without opening the database.
+bool is_registered_path(const std::filesystem::path& db, std::string_view path);
+
+}  // namespace dashboard::store
