@@ -1,0 +1,34 @@
+// The two AI backends a chat turn can call. Each returns the reply text or
+// throws: BackendError carries a message meant for the user as it stands,
+// BackendTimeout names the command that ran past CHAT_TIMEOUT, and any other
+// std::exception is a failure of the system whose what() describes it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "common/json_text.hpp"
+#include "common/settings.hpp"
+
+namespace dashboard::chat {
+
+class BackendError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class BackendTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The command-line backend. `history` is the stored conversation as loaded at
+// the start of the turn; the backend takes its recent turns itself.
+std::string call_cli(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                     const std::string& system_prompt);
+
+// The hosted-API backend; `images` is an array of {base64, mime_type} objects.
+std::string call_api(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                     const common::Json& images, const std::string& system_prompt);
+
+}  // namespace dashboard::chat

@@ -1,0 +1,40 @@
+// The chat state outside a single turn: the backend setting, the running
+// conversation (a JSON array of chat turns) and the archive of earlier
+// conversations. Files that are missing, unreadable or of the wrong shape count
+// as absent or empty; every file is read afresh on every call.
+#pragma once
+
+#include <string>
+
+#include "common/json_text.hpp"
+#include "common/settings.hpp"
+
+namespace dashboard::chat {
+
+using common::Json;
+
+// "cli" or "api" from the settings file, else CHAT_BACKEND as configured.
+std::string get_chat_backend(const common::ChatSettings& chat);
+
+// Stores a trimmed, lower-cased "cli" or "api"; false, writing nothing, for any
+// other value. Throws when the directory or the file cannot be written.
+bool set_chat_backend(const common::ChatSettings& chat, const std::string& value);
+
+// The stored conversation as a JSON array (empty when missing or unreadable).
+Json load_history(const common::ChatSettings& chat);
+
+// The last 2 x MAX_HISTORY_TURNS entries of `history` (all when shorter).
+Json recent_turns(const common::ChatSettings& chat, const Json& history);
+
+// Stores the newest 2 x MAX_HISTORY_TURNS entries; a failed write is ignored.
+void save_history(const common::ChatSettings& chat, const Json& history);
+
+// Archives a non-empty conversation and empties the history; false when the
+// archive copy or the reset cannot be written.
+bool start_new_conversation(const common::ChatSettings& chat);
+
+// Archived conversations, newest first; each an object with filename, label,
+// preview, turns and messages.
+Json list_archived_conversations(const common::ChatSettings& chat);
+
+}  // namespace dashboard::chat

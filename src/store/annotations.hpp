@@ -1,0 +1,55 @@
+// The card annotation files: memos, card status, card assignment and manual set
+// links, each a small CSV file in the spreadsheet dialect, plus the schedule
+// export written on every page render. Missing files read as empty. Changes of
+// one file are serialised within the process, and every rewrite replaces the
+// file atomically, so no reader ever sees a partly written file. I/O failures
+// are thrown as std::runtime_error.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/settings.hpp"
+
+namespace dashboard::store {
+
+// An insertion-ordered map: a key keeps the place of its first occurrence.
+template <typename V>
+using OrderedMap = std::vector<std::pair<std::string, V>>;
+
+// One memo row, keyed by the file's own header names ("timestamp", "doc_key", "text").
+using MemoRow = OrderedMap<std::string>;
+
+struct GroupLink {
+  std::string group_key;
+  std::string part;  // "첨부" when the file left it empty
+};
+
+struct ScheduleExportRow {
+  std::string date;  // YYYY-MM-DD or empty
+  std::string organization;
+  std::string filename;
+  std::string deadline_text;
+  std::string group_key;
+};
+
+std::vector<MemoRow> read_feedback(const common::Settings& settings);
+void append_feedback(const common::Settings& settings, const std::string& text, const std::string& doc_key = "");
+
+OrderedMap<std::string> read_card_status(const common::Settings& settings);
+void set_card_status(const common::Settings& settings, const std::string& doc_key, const std::string& status);
+
+OrderedMap<std::string> read_card_assignment(const common::Settings& settings);
+void set_card_assignment(const common::Settings& settings, const std::string& doc_key, const std::string& assignment);
+
+OrderedMap<GroupLink> read_group_links(const common::Settings& settings);
+void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
+                    const std::string& part);
+
+void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items);
+
+// Forwards to delete_by_filenames; returns the number of rows deleted.
+int delete_documents(const common::Settings& settings, const std::vector<std::string>& filenames);
+
+}  // namespace dashboard::store
