@@ -1,0 +1,245 @@
+// The request handler over a real loopback server: exact response heads of each
+// GET route, OPTIONS, other methods, the Host check, the "/open" checks, the
+// token refusal, and requests that must be dropped without a reply.
+#include "server/request_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/clock.hpp"
+#include "store/document_store.hpp"
+#include "support/http_client.hpp"
+#include "support/server_fixture.hpp"
+
+namespace dashboard::server {
+namespace {
+
+using testing::make_request;
+using testing::send_raw;
+
+class HandlerTest : public ::testing::Test {
+ protected:
+  testing::ServerFixture server;
+  testing::RawResponse get(const std::string& target) { return send_raw(server.port(), make_request("GET", target, server.port())); }
+};
+
+// Every response of the three-header form carries exactly these, in order.
+void expect_three_headers(const testing::RawResponse& r, const std::string& content_type) {
+  ASSERT_EQ(r.headers.size(), 5u) << r.raw;
+  EXPECT_EQ(r.headers[0].first, "Server");
+  EXPECT_EQ(r.headers[1].first, "Date");
+  EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>{"Content-Type", content_type}));
+  EXPECT_EQ(r.headers[3], (std::pair<std::string, std::string>{"Cache-Control", "no-store, no-cache, must-revalidate"}));
+  EXPECT_EQ(r.headers[4], (std::pair<std::string, std::string>{"Content-Length", std::to_string(r.body.size())}));
+}
+
+TEST_F(HandlerTest, RoutesAnswerWithTheirExactHeads) {
+  struct Case {
+    std::string target;
+    std::string status_line;
+    std::string content_type;
+    std::string body;  // "*" for any
+  } cases[] = {
+      {"/", "HTTP/1.0 200 OK", "text/html; charset=utf-8", "*"},
+      {"/dashboard.html", "HTTP/1.0 200 OK", "text/html; charset=utf-8", "*"},
+      {"/api/status", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
+      {"/api/status?x=1", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
+      {"/open", "HTTP/1.0 204 No Content", "text/html; charset=utf-8", ""},
+      {"/DASHBOARD.HTML", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
+      {"/index.html", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
+      {"/favicon.ico", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
+      {"/%61pi/status", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = get(c.target);
+    EXPECT_EQ(r.status_line, c.status_line);
+    expect_three_headers(r, c.content_type);
+    if (c.body != "*") EXPECT_EQ(r.body, c.body);
+  }
+}
+
+TEST_F(HandlerTest, PageIsTheSameOnBothPaths) {
+  auto a = get("/");
+  auto b = get("/dashboard.html");
+  EXPECT_EQ(a.body, b.body);
+  EXPECT_NE(a.body.find("<title>공문 처리 대시보드</title>"), std::string::npos);
+}
+
+TEST_F(HandlerTest, StatusFingerprintFollowsTheDatabase) {
+  store::record_document(server.settings().DB_PATH, {"a.hwp", "ok"});
+  auto r = get("/api/status");
+  std::string fingerprint = store::status_fingerprint(server.settings().DB_PATH);
+  EXPECT_EQ(r.body, "{\"fingerprint\": \"" + fingerprint + "\"}");
+  EXPECT_EQ(fingerprint.rfind("1:", 0), 0u);
+}
+
+TEST_F(HandlerTest, MonthParameterChoosesTheCalendarMonth) {
+  struct Case {
+    std::string target;
+    std::string expected;  // the variables script, or empty for today's month
+  } cases[] = {
+      {"/?month=2026-03", "var calYear=2026; var calMonth=3;"},
+      {"/?month=2026-03&month=2026-04", "var calYear=2026; var calMonth=3;"},
+      {"/?month=&month=2026-04", "var calYear=2026; var calMonth=4;"},
+      {"/?month=2026+-+5", "var calYear=2026; var calMonth=5;"},
+      {"/?month=%32%30%32%36-07", "var calYear=2026; var calMonth=7;"},
+      {"/dashboard.html?month=1999-12", "var calYear=1999; var calMonth=12;"},
+      {"/?month=%zz", ""},
+      {"/?month=%FF%FE", ""},
+  };
+  common::Date today = common::today_local();
+  std::string today_vars =
+      "var calYear=" + std::to_string(today.year) + "; var calMonth=" + std::to_string(today.month) + ";";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = get(c.target);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find(c.expected.empty() ? today_vars : c.expected), std::string::npos);
+  }
+}
+
+TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
+  const auto& settings = server.settings();
+  auto file = server.dir() / "docs" / "공문 (1).hwp";
+  testing::write_text(file, "x");
+  auto folder = server.dir() / "docs" / "folder";
+  std::filesystem::create_directories(folder);
+  auto gone = server.dir() / "docs" / "gone.hwp";
+  store::NewDocument a{"a.hwp", "ok"};
+  a.backup_path = file.string();
+  store::record_document(settings.DB_PATH, a);
+  store::NewDocument b{"b.hwp", "ok"};
+  b.converted_path = folder.string();
+  b.backup_path = gone.string();
+  store::record_document(settings.DB_PATH, b);
+
+  const std::string refused[] = {
+      "/open", "/open?path=", "/open?path=%2Fetc%2Fpasswd", "/open?path=" + folder.string(), "/open?path=" + gone.string(),
+      "/open?path=%FF",
+  };
+  for (const std::string& target : refused) {
+    SCOPED_TRACE(target);
+    auto r = get(target);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_TRUE(server.opened().empty());
+
+  std::string encoded;
+  for (unsigned char c : file.string()) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", c);
+    encoded += buf;
+  }
+  auto r = get("/open?path=" + encoded);
+  EXPECT_EQ(r.status, 204);
+  EXPECT_EQ(server.opened(), std::vector<std::string>{file.string()});
+}
+
+TEST_F(HandlerTest, OptionsAnswersWithServerAndDateOnly) {
+  for (const std::string target : {"/", "/anything?x=1", "/feedback"}) {
+    auto r = send_raw(server.port(), make_request("OPTIONS", target, server.port(), {"Origin: http://evil.example"}));
+    EXPECT_EQ(r.status_line, "HTTP/1.0 204 No Content");
+    ASSERT_EQ(r.headers.size(), 2u) << r.raw;
+    EXPECT_EQ(r.headers[0].first, "Server");
+    EXPECT_EQ(r.headers[1].first, "Date");
+    EXPECT_TRUE(r.body.empty());
+  }
+}
+
+TEST_F(HandlerTest, OtherMethodsAreNotImplemented) {
+  for (const std::string method : {"PUT", "DELETE", "HEAD", "PATCH", "get", "BREW"}) {
+    SCOPED_TRACE(method);
+    auto r = send_raw(server.port(), make_request(method, "/", server.port()));
+    EXPECT_EQ(r.status, 501);
+  }
+}
+
+TEST_F(HandlerTest, ForeignHostsAreRefusedBeforeAnyRoute) {
+  std::string port = std::to_string(server.port());
+  struct Case {
+    std::string host_line;  // empty: no Host header at all
+    bool served;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + port, true},
+      {"Host: localhost:" + port, true},
+      {"Host: LOCALHOST", true},
+      {"Host: [::1]:" + port, true},
+      {"Host: 127.0.0.1", true},
+      {"", true},
+      {"Host: evil.example", false},
+      {"Host: evil.example:" + port, false},
+      {"Host: 127.0.0.1:1", false},
+      {"Host: 127.0.0.1.evil.example:" + port, false},
+      {"Host: localhost:" + port + "0", false},
+      {"Host:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host_line);
+    std::string head = c.host_line.empty() ? "" : c.host_line + "\r\n";
+    auto g = send_raw(server.port(), "GET /api/status HTTP/1.0\r\n" + head + "\r\n");
+    auto p = send_raw(server.port(), "POST /feedback HTTP/1.0\r\n" + head +
+                                         "X-Papyrn-Chat-Token: " + testing::TEST_TOKEN + "\r\nContent-Length: 2\r\n\r\n{}");
+    if (c.served) {
+      EXPECT_EQ(g.status, 200);
+      EXPECT_NE(p.status, 403);
+    } else {
+      EXPECT_EQ(g.status, 403);
+      EXPECT_EQ(g.body, "Forbidden");
+      EXPECT_EQ(g.header("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(p.status, 403);
+      EXPECT_EQ(p.body, "{\"ok\": false, \"error\": \"invalid host\"}");
+      EXPECT_EQ(p.header("Content-Type"), "application/json; charset=utf-8");
+    }
+  }
+}
+
+TEST_F(HandlerTest, PostWithoutTheTokenIsRefused) {
+  for (const std::string token_line : {"", "X-Papyrn-Chat-Token: ", "X-Papyrn-Chat-Token: wrong",
+                                       "X-Papyrn-Chat-Token: test-token-0123456789abcdefghijk"}) {
+    SCOPED_TRACE(token_line);
+    std::vector<std::string> headers;
+    if (!token_line.empty()) headers.push_back(token_line);
+    std::string body = "{}";
+    auto r = send_raw(server.port(), make_request("POST", "/feedback", server.port(), headers, &body));
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"invalid token\"}");
+  }
+}
+
+TEST_F(HandlerTest, MalformedRequestsAreDroppedAndTheServerGoesOn) {
+  const std::string bad[] = {
+      "GARBAGE\r\n\r\n",
+      "GET / HTTP/9.9\r\n\r\n",
+      "GET / HTTP/1.0\r\nBad Header Line\r\n\r\n",
+      "GET / HTTP/1.0\r\nContent-Length: -5\r\n\r\n",
+      "POST /feedback HTTP/1.0\r\nContent-Length: abc\r\n\r\n",
+      std::string("GET /\0 HTTP/1.0\r\n\r\n", 20),
+      "GET / HTTP/1.0\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+  };
+  for (const std::string& request : bad) {
+    SCOPED_TRACE(request.substr(0, 40));
+    auto r = send_raw(server.port(), request, true);
+    EXPECT_TRUE(r.closed_without_reply) << r.raw.substr(0, 200);
+  }
+  EXPECT_EQ(get("/api/status").status, 200);
+}
+
+TEST_F(HandlerTest, ClientThatClosesEarlyDoesNotStopTheServer) {
+  auto r = send_raw(server.port(), "GET /api/st", true);
+  EXPECT_TRUE(r.closed_without_reply);
+  EXPECT_EQ(get("/api/status").status, 200);
+}
+
+TEST_F(HandlerTest, BrokenDatabaseDropsTheRequestOnly) {
+  std::filesystem::create_directories(server.settings().DB_PATH.parent_path());
+  testing::write_text(server.settings().DB_PATH, std::string(4096, 'x'));
+  EXPECT_TRUE(get("/").closed_without_reply);
+  EXPECT_TRUE(get("/api/status").closed_without_reply);
+  EXPECT_EQ(get("/favicon.ico").status, 404);
+}
+
+}  // namespace
+}  // namespace dashboard::server

@@ -1,0 +1,190 @@
+// The document database: schema on new and older files, the writers and
+// readers, and the fingerprint's response to additions, updates and deletions.
+#include "store/document_store.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "support/temp_dir.hpp"
+
+namespace dashboard::store {
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  std::filesystem::path db = dir / "state" / "dashboard.db";
+
+  // Runs raw SQL on the file, outside the store, as another program would.
+  void raw_exec(const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(h);
+  }
+  long long raw_count(const std::string& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr);
+    long long n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return n;
+  }
+};
+
+TEST_F(StoreTest, FirstUseCreatesDirectoryAndEmptyReadings) {
+  EXPECT_EQ(status_fingerprint(db), "0:");
+  EXPECT_TRUE(std::filesystem::exists(db));
+  EXPECT_EQ(counts(db), (std::map<std::string, long long>{{"total", 0}}));
+  EXPECT_TRUE(list_documents(db).empty());
+  EXPECT_EQ(raw_count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'documents_fts_%'"), 3);
+}
+
+TEST_F(StoreTest, OlderSevenColumnFileGainsColumnsAndAnIndexOfItsRows) {
+  std::filesystem::create_directories(db.parent_path());
+  raw_exec(
+      "CREATE TABLE documents (id INTEGER PRIMARY KEY AUTOINCREMENT, filename TEXT NOT NULL, processed_at TEXT NOT "
+      "NULL, status TEXT NOT NULL, summary TEXT, converted_path TEXT, backup_path TEXT);"
+      "INSERT INTO documents (filename, processed_at, status, summary) VALUES "
+      "('가정통신문.hwp', '2026-09-01T10:00:00', 'ok', '현장체험학습 안내'),"
+      "('old.hwp', '2026-09-02T10:00:00', 'blocked', NULL);");
+  auto rows = list_documents(db);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].filename, "old.hwp");
+  EXPECT_FALSE(rows[0].detail.has_value());
+  EXPECT_FALSE(rows[0].fields_json.has_value());
+  EXPECT_EQ(raw_count("SELECT COUNT(*) FROM pragma_table_info('documents')"), 9);
+  EXPECT_EQ(raw_count("SELECT rowid FROM documents_fts WHERE documents_fts MATCH '\"체험학습\"'"), 1);
+  // A second connection neither rebuilds nor fails on the existing columns.
+  EXPECT_EQ(status_fingerprint(db), "2:2026-09-02T10:00:00");
+}
+
+TEST_F(StoreTest, RecordingTheSameFileTwiceKeepsBothAndUpdatesTouchTheNewest) {
+  NewDocument doc{"a.hwp", "ok"};
+  doc.summary = "first";
+  doc.detail = "본문";
+  record_document(db, doc);
+  doc.summary = "second";
+  record_document(db, doc);
+  EXPECT_EQ(update_fields(db, "a.hwp", "{\"x\": 1}"), 1);
+  EXPECT_EQ(update_analysis(db, "a.hwp", "ai_failed", std::string("changed"), std::nullopt), 1);
+  auto rows = list_documents(db);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_GT(rows[0].id, rows[1].id);
+  EXPECT_EQ(rows[0].status, "ai_failed");
+  EXPECT_EQ(rows[0].summary, "changed");
+  EXPECT_FALSE(rows[0].fields_json.has_value()) << "update_analysis sets fields_json, absent included";
+  EXPECT_EQ(rows[0].detail, "본문") << "absent detail keeps the stored one";
+  EXPECT_EQ(rows[1].summary, "first");
+  EXPECT_EQ(rows[1].status, "ok");
+
+  EXPECT_EQ(update_analysis(db, "a.hwp", "ok", std::nullopt, std::string("{}"), std::string("")), 1);
+  EXPECT_EQ(list_documents(db)[0].detail, "");
+  EXPECT_EQ(update_fields(db, "missing.hwp", "{}"), 0);
+  EXPECT_EQ(update_analysis(db, "missing.hwp", "ok", std::nullopt, std::nullopt), 0);
+}
+
+TEST_F(StoreTest, FingerprintChangesWithRowsNotWithUpdates) {
+  record_document(db, {"a.hwp", "ok"});
+  std::string before = status_fingerprint(db);
+  EXPECT_EQ(before.rfind("1:", 0), 0u);
+  update_analysis(db, "a.hwp", "blocked", std::string("s"), std::nullopt, std::string("d"));
+  EXPECT_EQ(status_fingerprint(db), before);
+  record_document(db, {"b.hwp", "ok"});
+  std::string two = status_fingerprint(db);
+  EXPECT_NE(two, before);
+  delete_by_filenames(db, {"a.hwp"});
+  EXPECT_NE(status_fingerprint(db), two);
+}
+
+TEST_F(StoreTest, DeletionRemovesEveryRowOfEachNameAndItsIndexEntries) {
+  EXPECT_EQ(delete_by_filenames(db, {}), 0);
+  EXPECT_FALSE(std::filesystem::exists(db)) << "an empty list must not open the database";
+  for (int i = 0; i < 3; ++i) record_document(db, {"three.hwp", "ok", std::string("체험학습")});
+  record_document(db, {"keep.hwp", "ok"});
+  EXPECT_EQ(delete_by_filenames(db, {"nothing.hwp", "'; DROP TABLE documents; --"}), 0);
+  EXPECT_EQ(delete_by_filenames(db, {"three.hwp"}), 3);
+  EXPECT_EQ(raw_count("SELECT COUNT(*) FROM documents_fts WHERE documents_fts MATCH '\"체험학습\"'"), 0);
+  auto rows = list_documents(db);
+  ASSERT_EQ(rows.size(), 1u);
+  long long highest = rows[0].id;
+  delete_by_filenames(db, {"keep.hwp"});
+  record_document(db, {"new.hwp", "ok"});
+  EXPECT_GT(list_documents(db)[0].id, highest) << "ids of deleted rows are never used again";
+}
+
+TEST_F(StoreTest, CountsHoldEveryStatusTextAndTheTotal) {
+  for (const char* s : {"ok", "ok", "blocked", "weird"}) record_document(db, {"f.hwp", s});
+  EXPECT_EQ(counts(db), (std::map<std::string, long long>{{"ok", 2}, {"blocked", 1}, {"weird", 1}, {"total", 4}}));
+}
+
+TEST_F(StoreTest, RegisteredPathsCompareByteForByte) {
+  NewDocument doc{"a.hwp", "ok"};
+  doc.converted_path = "C:\\papyrn\\out\\a.pdf";
+  doc.backup_path = "/srv/backup/a.hwp";
+  record_document(db, doc);
+  struct Case {
+    std::string path;
+    bool registered;
+  } cases[] = {
+      {"C:\\papyrn\\out\\a.pdf", true}, {"/srv/backup/a.hwp", true},  {"c:\\papyrn\\out\\a.pdf", false},
+      {"C:/papyrn/out/a.pdf", false},   {"/srv/backup/a.hwp ", false}, {"%", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_registered_path(db, c.path), c.registered) << c.path;
+  std::filesystem::path other = dir / "never" / "db";
+  EXPECT_FALSE(is_registered_path(other, ""));
+  EXPECT_FALSE(std::filesystem::exists(other.parent_path()));
+}
+
+TEST_F(StoreTest, ListIsNewestFirstAndLimited) {
+  std::filesystem::create_directories(db.parent_path());
+  status_fingerprint(db);
+  raw_exec(
+      "INSERT INTO documents (filename, processed_at, status) VALUES ('old', '2026-01-01T00:00:00', 'ok'),"
+      "('new', '2026-09-01T00:00:00', 'ok'), ('mid', '2026-05-01T00:00:00', 'ok')");
+  auto rows = list_documents(db, 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].filename, "new");
+  EXPECT_EQ(rows[1].filename, "mid");
+}
+
+TEST_F(StoreTest, InvalidBytesAndOddTypesComeBackAsStored) {
+  std::string bad = "\xff\xfe<script>";
+  record_document(db, {bad, "ok", bad});
+  auto rows = list_documents(db);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].filename, bad);
+  EXPECT_EQ(rows[0].summary, bad);
+  raw_exec("UPDATE documents SET summary = 42");
+  EXPECT_EQ(list_documents(db)[0].summary, "42");
+}
+
+TEST_F(StoreTest, FileThatIsNotADatabaseFailsEveryOperation) {
+  testing::write_text(db, std::string(2048, 'x'));
+  EXPECT_THROW(list_documents(db), std::runtime_error);
+  EXPECT_THROW(status_fingerprint(db), std::runtime_error);
+  EXPECT_THROW(record_document(db, {"a", "ok"}), std::runtime_error);
+}
+
+TEST_F(StoreTest, LockedDatabaseFailsAfterTheBusyWaitWithNothingWritten) {
+  record_document(db, {"a.hwp", "ok"});
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(record_document(db, {"b.hwp", "ok"}), std::runtime_error);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+  sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  EXPECT_EQ(list_documents(db).size(), 1u);
+}
+
+}  // namespace
+}  // namespace dashboard::store

@@ -1,0 +1,40 @@
+// A running server on a free loopback port over a temporary state directory,
+// with a known page token and a fake desktop opener on PATH that records what
+// it was asked to open.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/http_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace dashboard::testing {
+
+inline constexpr const char* TEST_TOKEN = "test-token-0123456789abcdefghijkl";
+
+class ServerFixture {
+ public:
+  ServerFixture();
+  ~ServerFixture();
+  int port() const { return port_; }
+  const common::Settings& settings() const { return config_->settings; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  // What the fake opener was asked to open, one entry per call, in order.
+  std::vector<std::string> opened() const;
+
+ private:
+  TempDir dir_;
+  std::shared_ptr<server::ServerConfig> config_;
+  std::shared_ptr<server::HttpServer> server_;
+  int port_ = 0;
+  std::string old_path_;
+};
+
+// Installs a fake `xdg-open` into `bin_dir` that appends each argument line to
+// `log`, and puts `bin_dir` first on PATH. Returns the previous PATH.
+std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
+
+}  // namespace dashboard::testing
