@@ -115,9 +115,11 @@ Json analysis_fields(Random& random, const std::string& number, const std::strin
   return f;
 }
 
-std::string status_for(Random& random) {
+// Every fifth document has one of the other statuses in turn, so that a sample
+// of any size above 25 shows each kind.
+std::string status_for(std::size_t index) {
   static const std::vector<std::string> RARE = {"blocked", "ai_failed", "extract_failed", "no_text", "disabled"};
-  return random.below(4) == 0 ? random.pick(RARE) : "ok";
+  return index % 5 == 4 ? RARE[(index / 5) % RARE.size()] : "ok";
 }
 
 void record(const std::filesystem::path& db, Random& random, const std::string& filename, const std::string& status,
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
         name.insert(name.rfind('.'), "_" + std::to_string(written + 1));
         std::optional<Json> fields;
         if (random.below(2) == 0) fields = analysis_fields(random, "", random.pick(ORGANIZATIONS), name, today);
-        record(settings.DB_PATH, random, name, status_for(random), name.substr(0, name.rfind('.')), detail_bytes,
+        record(settings.DB_PATH, random, name, status_for(written), name.substr(0, name.rfind('.')), detail_bytes,
                fields);
         ++written;
         continue;
@@ -194,12 +196,12 @@ int main(int argc, char** argv) {
         std::string name = prefix + "(첨부) " + organization + ") " + title + " " + random.pick(ATTACHMENTS) + ".hwp";
         std::optional<Json> fields;
         if (random.below(2) == 0) fields = analysis_fields(random, school + "-" + doc_number, organization, title, today);
-        record(settings.DB_PATH, random, name, status_for(random), title, detail_bytes / 2, fields);
+        record(settings.DB_PATH, random, name, status_for(written), title, detail_bytes / 2, fields);
         ++written;
       }
       if (written >= count) break;
       std::string name = prefix + "(본문) " + organization + ") " + title + ".hwp";
-      record(settings.DB_PATH, random, name, status_for(random), title, detail_bytes,
+      record(settings.DB_PATH, random, name, status_for(written), title, detail_bytes,
              analysis_fields(random, school + "-" + doc_number, organization, title, today));
       ++written;
     }

@@ -1,0 +1,81 @@
+// The console entry as a program: its messages with the port free and taken,
+// the browser request, and Ctrl+C ending it with status 0.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/http_client.hpp"
+#include "support/subprocess.hpp"
+#include "support/temp_dir.hpp"
+
+namespace dashboard::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  int port = testing::free_port();
+
+  std::unique_ptr<testing::Subprocess> start() {
+    std::filesystem::create_directories(dir / "bin");
+    testing::write_text(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir / "opened.log").string() + "'\n");
+    std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    return std::make_unique<testing::Subprocess>(
+        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+        std::map<std::string, std::optional<std::string>>{
+            {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
+            {"PAPYRN_DASHBOARD_DB", (dir / "state" / "dashboard.db").string()},
+            {"PAPYRN_DASHBOARD_HTML", (dir / "dashboard.html").string()},
+            {"PATH", (dir / "bin").string() + ":" + (path ? path : "")},
+        });
+  }
+};
+
+TEST_F(ConsoleTest, ServesUntilInterruptedThenEndsWithZero) {
+  auto child = start();
+  std::string out = child->read_lines(2, 10s);
+  EXPECT_EQ(out, "대시보드 서버 시작: http://127.0.0.1:" + std::to_string(port) +
+                     "/\n이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
+  auto r = testing::send_raw(port, testing::make_request("GET", "/api/status", port));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(child->wait(300ms), std::nullopt) << "it must keep serving";
+  child->signal(SIGINT);
+  EXPECT_EQ(child->wait(10s), 0);
+  EXPECT_EQ(testing::read_text(dir / "opened.log"), "http://127.0.0.1:" + std::to_string(port) + "/\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "dashboard.html")) << "the console entry writes no page file";
+}
+
+TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  auto child = start();
+  EXPECT_EQ(child->wait(10s), 0);
+  EXPECT_EQ(child->read_lines(2, 1s), "포트 " + std::to_string(port) +
+                                          "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다.\n"
+                                          "이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
+  ::close(fd);
+}
+
+TEST_F(ConsoleTest, PortSettingThatIsNotANumberStopsTheStart) {
+  const char* path = std::getenv("PATH");
+  testing::Subprocess child({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+                            {{"PAPYRN_DASHBOARD_PORT", "87a"}, {"PATH", path ? path : ""}});
+  auto status = child.wait(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+}
+
+}  // namespace
+}  // namespace dashboard::server
