@@ -19,19 +19,22 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// A client gets this long for each read and write; one that sends nothing, or
-// half a request, is dropped when it runs out.
-constexpr std::chrono::seconds IO_TIMEOUT{30};
+// A client has this long from the accept to deliver its whole request; one
+// that sends nothing, half a request or less body than it declared is dropped
+// when the time runs out, so no thread waits forever.
+constexpr std::chrono::seconds REQUEST_TIMEOUT{60};
+// Each write of the response gets this long.
+constexpr std::chrono::seconds WRITE_TIMEOUT{30};
 
 class SocketConnection : public Connection {
  public:
   SocketConnection(std::shared_ptr<asio::io_context> ioc, tcp::socket socket)
-      : ioc_(std::move(ioc)), stream_(std::move(socket)) {}
+      : ioc_(std::move(ioc)), stream_(std::move(socket)), deadline_(std::chrono::steady_clock::now() + REQUEST_TIMEOUT) {}
 
   std::size_t read_some(char* buffer, std::size_t n) override {
     boost::system::error_code result;
     std::size_t got = 0;
-    stream_.expires_after(IO_TIMEOUT);
+    stream_.expires_at(deadline_);
     stream_.async_read_some(asio::buffer(buffer, n), [&](boost::system::error_code ec, std::size_t k) {
       result = ec;
       got = k;
@@ -44,7 +47,7 @@ class SocketConnection : public Connection {
 
   void write_all(std::string_view bytes) override {
     boost::system::error_code result;
-    stream_.expires_after(IO_TIMEOUT);
+    stream_.expires_after(WRITE_TIMEOUT);
     asio::async_write(stream_, asio::buffer(bytes.data(), bytes.size()),
                       [&](boost::system::error_code ec, std::size_t) { result = ec; });
     run();
@@ -65,6 +68,7 @@ class SocketConnection : public Connection {
 
   std::shared_ptr<asio::io_context> ioc_;
   boost::beast::tcp_stream stream_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 void serve_connection(std::shared_ptr<const ServerConfig> config, std::shared_ptr<asio::io_context> ioc,
