@@ -4,6 +4,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
 
@@ -115,8 +114,8 @@ TEST(RunShell, TimeOutKillsTheWholeGroupAndReapsTheShell) {
   TempDir dir;
   std::string pids = shell_quoted((dir / "grandchild").string());
   // A grandchild two shells deep that ignores the polite signals.
-  std::string command = "sh -c 'trap \"\" TERM HUP INT; sleep 30 & echo $! > " + pids +
-                        "; wait' & trap '' TERM HUP INT; sleep 30";
+  std::string command =
+      "sh -c 'trap \"\" TERM HUP INT; sleep 30 & echo $! > " + pids + "; wait' & trap '' TERM HUP INT; sleep 30";
   auto started = std::chrono::steady_clock::now();
   CommandResult result = run_shell(command, 300ms);
   auto elapsed = std::chrono::steady_clock::now() - started;
@@ -188,9 +187,8 @@ TEST(ShellQuoting, EveryTextArrivesAsOneUnchangedArgument) {
   std::string out = shell_quoted((dir / "out.txt").string());
   for (const char* text : cases) {
     for (const std::string& word : {shell_quoted(text), shell_word(text)}) {
-      CommandResult result = run_shell("cd " + shell_quoted(dir.path().string()) + " && printf '%s' " + word +
-                                           " > " + out,
-                                       GENEROUS);
+      CommandResult result =
+          run_shell("cd " + shell_quoted(dir.path().string()) + " && printf '%s' " + word + " > " + out, GENEROUS);
       EXPECT_EQ(result.exit_code, 0) << word;
       EXPECT_EQ(read_text(dir / "out.txt"), text) << word;
     }

@@ -2,16 +2,14 @@
 // and that they go away with their contents on every path.
 #include "platform/temp_dir.hpp"
 
-#include <stdlib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include <gtest/gtest.h>
-
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::platform {
@@ -19,30 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points the system's temporary directory somewhere else for one test.
-class TmpdirOverride {
- public:
-  explicit TmpdirOverride(const fs::path& dir) {
-    if (const char* old = ::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~TmpdirOverride() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  TmpdirOverride(const TmpdirOverride&) = delete;
-  TmpdirOverride& operator=(const TmpdirOverride&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(TempDir, IsANewPrivateDirectoryWithThePrefixInTheSystemTemporaryDirectory) {
   dashboard::testing::TempDir root;
-  TmpdirOverride tmpdir(root.path());
+  dashboard::testing::ScopedEnv tmpdir("TMPDIR", root.path().string());
   TempDir a("papyrn-chat-in-");
   TempDir b("papyrn-chat-in-");
   EXPECT_NE(a.path(), b.path());
@@ -81,7 +58,7 @@ TEST(TempDir, IsRemovedWithItsContentsWhenItsScopeEnds) {
 
 TEST(TempDir, ThrowsASystemErrorWhenTheDirectoryCannotBeMade) {
   dashboard::testing::TempDir root;
-  TmpdirOverride tmpdir(root / "missing");
+  dashboard::testing::ScopedEnv tmpdir("TMPDIR", (root / "missing").string());
   EXPECT_THROW(TempDir("papyrn-chat-"), std::system_error);
 }
 

@@ -2,8 +2,6 @@
 // group of its own, with the standard streams on /dev/null and no other
 // descriptor of this process inherited. The group is killed while its leader
 // is still unreaped, so the group id cannot yet belong to an unrelated process.
-#include "platform/process.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +12,8 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+
+#include "platform/process.hpp"
 
 extern char** environ;
 

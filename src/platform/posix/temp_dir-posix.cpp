@@ -1,13 +1,13 @@
 // Temporary directories on POSIX: mkdtemp (mode 0700, a random part that no
 // other caller gets) below the system's temporary directory.
-#include "platform/temp_dir.hpp"
-
 #include <stdlib.h>
 
 #include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <thread>
+
+#include "platform/temp_dir.hpp"
 
 namespace dashboard::platform {
 namespace {
