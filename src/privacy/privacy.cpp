@@ -1,0 +1,85 @@
+// The personal-data filter. The seven patterns are compiled once, on first use,
+// and only read afterwards, so concurrent calls share them without a lock.
+#include "privacy/privacy.hpp"
+
+#include <memory>
+
+#include "common/regex.hpp"
+
+namespace dashboard::privacy {
+namespace {
+
+using common::Regex;
+using common::RegexMatch;
+
+struct CompiledPatterns {
+  std::vector<std::unique_ptr<Regex>> block;
+  std::vector<std::unique_ptr<Regex>> mask;  // parallel to MASK_PATTERNS
+};
+
+const CompiledPatterns& compiled() {
+  static const CompiledPatterns patterns = [] {
+    CompiledPatterns p;
+    for (const BlockPattern& entry : BLOCK_PATTERNS) p.block.push_back(std::make_unique<Regex>(entry.pattern));
+    for (const MaskPattern& entry : MASK_PATTERNS) p.mask.push_back(std::make_unique<Regex>(entry.pattern));
+    return p;
+  }();
+  return patterns;
+}
+
+// The label of the first block entry with a match that passes the check digit.
+std::optional<std::string_view> withholding_label(std::string_view text) {
+  const CompiledPatterns& p = compiled();
+  for (std::size_t i = 0; i < BLOCK_PATTERNS.size(); ++i) {
+    RegexMatch m;
+    std::size_t start = 0;
+    // The pattern cannot match empty text, so every step moves forward.
+    while (p.block[i]->search(text, m, start)) {
+      if (rrn_checksum_valid(m.group())) return BLOCK_PATTERNS[i].label;
+      start = m.end();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool rrn_checksum_valid(std::string_view match) {
+  std::array<int, 13> digits{};
+  std::size_t count = 0;
+  for (char c : match) {
+    if (c < '0' || c > '9') continue;
+    if (count == digits.size()) return false;
+    digits[count++] = c - '0';
+  }
+  if (count != digits.size()) return false;
+  int sum = 0;
+  for (std::size_t i = 0; i < RRN_WEIGHTS.size(); ++i) sum += digits[i] * RRN_WEIGHTS[i];
+  int check = (11 - sum % 11) % 10;
+  return check == digits[12];
+}
+
+FilterResult sanitize_for_ai(std::string_view text) {
+  FilterResult result;
+  if (auto label = withholding_label(text)) {
+    result.reasons.emplace_back(*label);
+    return result;
+  }
+  const CompiledPatterns& p = compiled();
+  std::string masked(text);
+  for (std::size_t i = 0; i < MASK_PATTERNS.size(); ++i) {
+    bool replaced = false;
+    std::string next = p.mask[i]->replace_all(masked, [&](const RegexMatch&) {
+      replaced = true;
+      return std::string(MASK_PATTERNS[i].replacement);
+    });
+    if (replaced) {
+      masked = std::move(next);
+      result.reasons.emplace_back(MASK_PATTERNS[i].label);
+    }
+  }
+  result.text = std::move(masked);
+  return result;
+}
+
+}  // namespace dashboard::privacy
