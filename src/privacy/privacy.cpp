@@ -27,8 +27,25 @@ const CompiledPatterns& compiled() {
   return patterns;
 }
 
+// Text that every match of the mask entry holds, so that a text without it can
+// skip the entry: the patterns that open with a look-behind and a Unicode class
+// are otherwise tried at every character. Parallel to MASK_PATTERNS.
+constexpr std::array<std::string_view, MASK_PATTERNS.size()> MASK_REQUIRED_TEXT{"@", "0", "\\", "계좌", "번", "생"};
+
+// A number that passes the check digit is thirteen ASCII digits, the first six
+// of them in a row; a text without such a run cannot be withheld.
+bool has_six_ascii_digits_in_a_row(std::string_view text) {
+  int run = 0;
+  for (char c : text) {
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    if (run == 6) return true;
+  }
+  return false;
+}
+
 // The label of the first block entry with a match that passes the check digit.
 std::optional<std::string_view> withholding_label(std::string_view text) {
+  if (!has_six_ascii_digits_in_a_row(text)) return std::nullopt;
   const CompiledPatterns& p = compiled();
   for (std::size_t i = 0; i < BLOCK_PATTERNS.size(); ++i) {
     RegexMatch m;
@@ -68,6 +85,7 @@ FilterResult sanitize_for_ai(std::string_view text) {
   const CompiledPatterns& p = compiled();
   std::string masked(text);
   for (std::size_t i = 0; i < MASK_PATTERNS.size(); ++i) {
+    if (masked.find(MASK_REQUIRED_TEXT[i]) == std::string::npos) continue;
     bool replaced = false;
     std::string next = p.mask[i]->replace_all(masked, [&](const RegexMatch&) {
       replaced = true;
