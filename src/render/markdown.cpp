@@ -83,6 +83,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 bool is_table_row(std::string_view line) {
+  if (line.find('|') == std::string_view::npos) return false;  // most lines: spare the trim
   RegexMatch m;
   return md_table_row_re().match_start(common::trim(line), m);
 }
