@@ -127,12 +127,13 @@ std::optional<std::string> anthropic_answer(const Json& reply) {
   return answer;
 }
 
+std::string request_text(const Json& body) { return common::json_text(body, common::JsonChars::ascii_only); }
+
 using AnswerPath = std::optional<std::string> (*)(const Json&);
 
 std::string post_and_answer(const common::ChatSettings& chat, std::string url, std::vector<std::string> headers,
-                            const Json& body, const std::filesystem::path& ca_file, AnswerPath answer_path) {
-  ApiRequest request{std::move(url), std::move(headers), common::json_text(body, common::JsonChars::ascii_only),
-                     chat.CHAT_TIMEOUT, ca_file};
+                            std::string body, const std::filesystem::path& ca_file, AnswerPath answer_path) {
+  ApiRequest request{std::move(url), std::move(headers), std::move(body), chat.CHAT_TIMEOUT, ca_file};
   ApiReply reply = post_api_request(request);
   if (reply.status < 200 || reply.status >= 300) {
     throw BackendError("API 오류 " + std::to_string(reply.status) + ": " + shown_reply(reply.body, chat.API_KEY));
@@ -201,19 +202,21 @@ std::string anthropic_messages_url(const std::string& base_url) {
 std::string call_api_openai(const common::ChatSettings& chat, const Json& history, const std::string& text,
                             const Json& images, const std::string& system_prompt,
                             const std::filesystem::path& ca_file) {
+  // The body as text only: with images the JSON value and its text are each tens of megabytes.
+  std::string body = request_text(openai_request_body(chat, history, text, images, system_prompt));
   return post_and_answer(chat, chat.API_BASE_URL,
-                         {"Content-Type: application/json", "Authorization: Bearer " + chat.API_KEY},
-                         openai_request_body(chat, history, text, images, system_prompt), ca_file, &openai_answer);
+                         {"Content-Type: application/json", "Authorization: Bearer " + chat.API_KEY}, std::move(body),
+                         ca_file, &openai_answer);
 }
 
 std::string call_api_anthropic(const common::ChatSettings& chat, const Json& history, const std::string& text,
                                const Json& images, const std::string& system_prompt,
                                const std::filesystem::path& ca_file) {
+  std::string body = request_text(anthropic_request_body(chat, history, text, images, system_prompt));
   return post_and_answer(chat, anthropic_messages_url(chat.API_BASE_URL),
                          {"Content-Type: application/json", "x-api-key: " + chat.API_KEY,
                           std::string("anthropic-version: ") + ANTHROPIC_API_VERSION},
-                         anthropic_request_body(chat, history, text, images, system_prompt), ca_file,
-                         &anthropic_answer);
+                         std::move(body), ca_file, &anthropic_answer);
 }
 
 std::string call_api(const common::ChatSettings& chat, const Json& history, const std::string& text,

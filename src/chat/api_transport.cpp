@@ -156,7 +156,10 @@ ApiReply post_api_request(const ApiRequest& request) {
   set(h, CURLOPT_ERRORBUFFER, error_text);
   set(h, CURLOPT_SSL_VERIFYPEER, 1L);
   set(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.ca_file.empty()) set(h, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (!request.ca_file.empty()) {
+    set(h, CURLOPT_CAINFO, request.ca_file.c_str());
+    set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
 
   CURLcode result = curl_easy_perform(h);
   long status = 0;

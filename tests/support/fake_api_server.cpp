@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stdlib.h>
 #include <strings.h>
 #include <thread>
 
@@ -141,6 +142,8 @@ struct FakeApiServer::State {
       ssl.use_certificate_chain(asio::buffer(pem.certificate));
       ssl.use_private_key(asio::buffer(pem.private_key), asio::ssl::context::pem);
     }
+    // A proxy from the environment must not stand between a test and this server.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
