@@ -3,7 +3,7 @@
 // sends, backend switches, a new conversation and the archive.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync, chmodSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -364,19 +364,27 @@ test('a new conversation asks first, reports failures, and archives the conversa
 });
 
 test('the archive and each archived conversation open and close', async () => {
+  const archiveDir = join(dirname(dashboard.env.PAPYRN_CHAT_HISTORY_FILE), 'chat_history_archive');
+  mkdirSync(archiveDir, { recursive: true });
+  writeFileSync(join(archiveDir, 'chat_history_20260101_090000.json'), JSON.stringify([
+    { role: 'user', content: '예전 질문' },
+    { role: 'assistant', content: '**보관된** 답' },
+  ]));
   const page = await openPage();
   const archive = page.locator('.chat-archive');
   const list = page.locator('.chat-archive-list');
-  const body = page.locator('.chat-archive-body').first();
+  const item = page.locator('.chat-archive-item', { hasText: '예전 질문' });
+  const body = item.locator('.chat-archive-body');
+  assert.equal(await item.locator('.chat-archive-date').textContent(), '2026-01-01 09:00');
   assert.equal(await list.isVisible(), false);
   await page.locator('.chat-archive-title').click();
   assert.match(await archive.getAttribute('class'), /\bopen\b/);
   assert.equal(await list.isVisible(), true);
   assert.equal(await body.isVisible(), false);
-  await page.locator('.chat-archive-head').first().click();
+  await item.locator('.chat-archive-head').click();
   assert.equal(await body.isVisible(), true);
   assert.equal(await body.locator('.chat-assistant strong').textContent(), '보관된');
-  await page.locator('.chat-archive-head').first().click();
+  await item.locator('.chat-archive-head').click();
   assert.equal(await body.isVisible(), false);
   await page.locator('.chat-archive-title').click();
   assert.equal(await list.isVisible(), false);
