@@ -1,7 +1,7 @@
 // The annotation files. Every change of a file runs under that file's process
 // lock and replaces the file through a temporary file and a rename, so two
 // changes never lose one another and a reader sees the old or the new file
-// whole; memos are appended under the same lock.
+// whole; memos are appended, and read, under the same lock.
 #include "store/annotations.hpp"
 
 #include <algorithm>
@@ -124,7 +124,13 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
 
 std::vector<MemoRow> read_feedback(const common::Settings& settings) {
   std::vector<MemoRow> memos;
-  std::optional<Table> table = read_table(settings.FEEDBACK_CSV_PATH);
+  std::optional<Table> table;
+  {
+    // An append is not atomic for readers; holding the lock keeps half a memo
+    // from being read in this process.
+    std::lock_guard<std::mutex> guard(common::file_lock(settings.FEEDBACK_CSV_PATH));
+    table = read_table(settings.FEEDBACK_CSV_PATH);
+  }
   if (!table) return memos;
   memos.reserve(table->rows.size());
   for (const CsvRow& row : table->rows) {
