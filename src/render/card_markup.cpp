@@ -220,8 +220,10 @@ std::string render_card(const DocSet& set) {
   const SetMember& primary = primary_of(set);
   std::string out;
   out.reserve(set.search_text.size() + primary.row.detail.value_or("").size() + 4096);
-  out += "<div class=\"card\"";
-  put_attribute(out, "data-search", set.search_text);
+  out += "<div class=\"card\" data-search=\"";
+  // Lower-casing already made the search text valid UTF-8.
+  common::append_escaped(out, set.search_text);
+  out += '"';
   put_attribute(out, "data-doctype", set.doctype);
   put_attribute(out, "data-processed", set.latest_processed);
   put_attribute(out, "data-receipt", set.receipt_date);

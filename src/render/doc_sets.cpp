@@ -3,6 +3,7 @@
 // first occur, and each file name stands once per set, as its newest row.
 #include "render/doc_sets.hpp"
 
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,9 +70,8 @@ std::string search_text_of(const DocSet& set) {
     }
   }
   std::string lowered = common::to_lower(text);
-  for (char& c : lowered) {
-    if (c == '\n') c = ' ';
-  }
+  char* end = lowered.data() + lowered.size();
+  for (char* p = lowered.data(); (p = static_cast<char*>(std::memchr(p, '\n', end - p))) != nullptr;) *p++ = ' ';
   return lowered;
 }
 
