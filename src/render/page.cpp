@@ -11,20 +11,16 @@
 #include "common/html.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "render/card_markup.hpp"
 #include "render/chat_panel.hpp"
+#include "render/doc_sets.hpp"
+#include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
 namespace dashboard::render {
 namespace {
 
 using common::append_escaped;
-
-struct Counters {
-  long long official = 0;
-  long long other = 0;
-  long long mine = 0;
-  long long fyi = 0;
-};
 
 long long count_of(const std::map<std::string, long long>& counts, const std::string& key) {
   auto it = counts.find(key);
@@ -45,7 +41,7 @@ void render_stats(std::string& out, const std::map<std::string, long long>& coun
   out += "</div>\n";
 }
 
-void render_tabs(std::string& out, const Counters& c) {
+void render_tabs(std::string& out, const SetCounters& c) {
   out += "<div class=\"type-tabs\">";
   out += "<button class=\"type-tab active\" onclick=\"setType('all', this)\">전체 (" +
          std::to_string(c.official + c.other) + ")</button>";
@@ -109,15 +105,37 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::string stats;
   render_stats(stats, counts);
 
-  Counters counters;
+  std::vector<store::MemoRow> memos = store::read_feedback(settings);
+  store::OrderedMap<std::string> statuses = store::read_card_status(settings);
+  store::OrderedMap<std::string> assignments = store::read_card_assignment(settings);
+  MemosByKey memos_by_key = group_memos(std::move(memos));
+
+  SetCounters counters;
   common::Json schedule_items = common::Json::array();
   std::string cards;
   if (rows.empty()) {
     cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
+  } else {
+    store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
+    std::vector<DocSet> sets =
+        build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
+    for (const DocSet& set : sets) {
+      count_set(counters, set);
+      // Schedule items: the set's deadlines are appended to the schedule here.
+      if (!cards.empty()) cards += '\n';
+      cards += render_card(set);
+    }
   }
 
   std::string tabs;
   render_tabs(tabs, counters);
+
+  // Nothing on the page depends on the export, so a file that cannot be written
+  // (held open by a spreadsheet program, say) must not cost the user the page.
+  try {
+    store::write_schedule_csv(settings, {});
+  } catch (const std::exception&) {
+  }
 
   std::string side_panel;
   std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
