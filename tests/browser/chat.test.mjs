@@ -14,9 +14,13 @@ const MARKDOWN_CASES = JSON.parse(readFileSync(join(here, '../render/markdown_ca
 const CONNECTION_FAILURE = '서버에 연결할 수 없습니다. papyrn 실행 중 열리는 http://127.0.0.1 주소로 접속해 주세요.';
 
 // Answers like claude: the conversation arrives on standard input, the answer
-// goes to standard output. The last user line decides what it does.
+// goes to standard output. The last user message decides what it does.
 const FAKE_CLAUDE = `#!/bin/sh
-last=$(grep '^\\[사용자\\] ' | tail -n 1)
+last=$(awk '
+  /^\\[사용자\\] / { sub(/^\\[사용자\\] /, ""); message = $0; on = 1; next }
+  /^\\[AI\\]/ { on = 0; next }
+  on { message = message "\\n" $0 }
+  END { print message }')
 case "$last" in
   *실패*) echo '요청을 처리할 수 없습니다'; exit 3 ;;
   *표*) cat <<'ANSWER'
@@ -31,7 +35,7 @@ case "$last" in
 \`\`\`
 ANSWER
   ;;
-  *) printf '답변: %s\\n' "\${last#\\[사용자\\] }" ;;
+  *) printf '답변: %s\\n' "$last" ;;
 esac
 `;
 
@@ -207,7 +211,7 @@ test('Shift+Enter breaks the line, Enter in a composition does nothing, Enter al
   assert.equal(await user.getAttribute('class'), 'chat-bubble chat-user');
   assert.equal(await user.textContent(), '첫 줄\n둘째 줄');
   await page.locator('#chatLog .chat-assistant').last().waitFor();
-  assert.equal(await page.locator('#chatLog .chat-assistant').last().textContent(), '답변: 둘째 줄');
+  assert.equal(await page.locator('#chatLog .chat-assistant').last().innerHTML(), '답변: 첫 줄<br>둘째 줄');
   assert.equal(await statusText(page), '');
   await page.close();
 });
@@ -219,12 +223,17 @@ test('a sent message shows the question and the answer without a reload, and the
   await page.evaluate(() => { window.notReloaded = true; });
   let posted;
   page.on('request', (r) => { if (r.url().endsWith('/ai-chat/send')) posted = r; });
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/ai-chat/send', async (route) => { await held; await route.continue(); });
   await page.locator('#chatInput').fill('  기한을 표로 정리해줘 <b>&  ');
   await page.locator('.chat-send').click();
   assert.equal(await page.locator('#chatLog .empty-mini').count(), 0, 'the empty notice goes');
   assert.equal(await statusText(page), 'AI 응답을 기다리는 중...');
+  release();
   const answer = page.locator('#chatLog .chat-assistant');
   await answer.waitFor();
+  await page.unroute('**/ai-chat/send');
   assert.equal(await page.evaluate(() => window.notReloaded), true);
   assert.equal(await statusText(page), '');
   assert.equal(await page.locator('#chatLog .chat-user').textContent(), '기한을 표로 정리해줘 <b>&');
@@ -238,10 +247,11 @@ test('a sent message shows the question and the answer without a reload, and the
   assert.equal(await answer.locator('ul li').count(), 2);
   assert.equal(await answer.locator('pre code').textContent(), '{"a": 1}\n');
   assert.equal(await answer.locator('strong').textContent(), '정리');
-  const live = await page.locator('#chatLog').innerHTML();
+  const markup = () => bubbles(page).evaluateAll((all) => all.map((b) => b.outerHTML));
+  const live = await markup();
 
   await page.reload();
-  assert.equal(await page.locator('#chatLog').innerHTML(), live, 'the log reads the same after a reload');
+  assert.deepEqual(await markup(), live, 'the log reads the same after a reload');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
