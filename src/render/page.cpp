@@ -11,6 +11,7 @@
 #include "common/html.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "render/calendar.hpp"
 #include "render/card_markup.hpp"
 #include "render/chat_panel.hpp"
 #include "render/doc_sets.hpp"
@@ -98,7 +99,8 @@ ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const
 
 std::string render_page(const common::Settings& settings, const std::string& page_token,
                         const std::optional<std::string>& view_month) {
-  ViewMonth vm = resolve_view_month(view_month, common::today_local());
+  const common::Date today = common::today_local();
+  ViewMonth vm = resolve_view_month(view_month, today);
   std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, 300);
   std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
 
@@ -111,7 +113,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   MemosByKey memos_by_key = group_memos(std::move(memos));
 
   SetCounters counters;
-  common::Json schedule_items = common::Json::array();
+  std::vector<ScheduleItem> schedule_items;
   std::string cards;
   if (rows.empty()) {
     cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
@@ -121,7 +123,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
         build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
     for (const DocSet& set : sets) {
       count_set(counters, set);
-      // Schedule items: the set's deadlines are appended to the schedule here.
+      append_schedule_items(schedule_items, set, today);
       if (!cards.empty()) cards += '\n';
       cards += render_card(set);
     }
@@ -133,13 +135,13 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   // Nothing on the page depends on the export, so a file that cannot be written
   // (held open by a spreadsheet program, say) must not cost the user the page.
   try {
-    store::write_schedule_csv(settings, {});
+    store::write_schedule_csv(settings, schedule_export_rows(schedule_items));
   } catch (const std::exception&) {
   }
 
-  std::string side_panel;
+  std::string side_panel = render_calendar_panel(schedule_items, vm.year, vm.month, today);
   std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
-  render_embedded_data(side_panel, schedule_items, vm, fingerprint);
+  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, fingerprint);
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token);
 
