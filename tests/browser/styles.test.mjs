@@ -161,15 +161,14 @@ test('a long file name without spaces wraps inside its card and the agenda', asy
 
 test('a day cell that is today and selected shows the ok outline', async () => {
   const page = await openPage();
-  const outline = await page.evaluate(() => {
+  const ring = await page.evaluate(() => {
     const cell = document.querySelector('.cal-cell.today');
-    const before = getComputedStyle(cell).outlineColor;
+    const today = getComputedStyle(cell).boxShadow;
     cell.classList.add('selected');
-    const s = getComputedStyle(cell);
-    return { before, after: s.outlineColor, width: s.outlineWidth, style: s.outlineStyle, offset: s.outlineOffset };
+    return { today, both: getComputedStyle(cell).boxShadow };
   });
-  assert.equal(outline.before, rgb(THEME['--seal'][0]));
-  assert.deepEqual(outline, { before: outline.before, after: rgb(THEME['--ok'][0]), width: '2px', style: 'solid', offset: '-2px' });
+  assert.equal(ring.today, `${rgb(THEME['--seal'][0])} 0px 0px 0px 2px inset`);
+  assert.equal(ring.both, `${rgb(THEME['--ok'][0])} 0px 0px 0px 2px inset`);
   await page.close();
 });
 
