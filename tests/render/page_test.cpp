@@ -200,5 +200,17 @@ TEST_F(PageTest, UnreadableDatabaseFailsTheRender) {
   EXPECT_THROW(page(), std::runtime_error);
 }
 
+TEST_F(PageTest, ScheduleDataCannotCloseItsScriptElement) {
+  record("</script><script>alert(1)</script>.hwp", "{\"deadline\": \"9월 5일 </script>\"}");
+  std::string p = page("2026-09");
+  std::size_t start = p.find("<script id=\"scheduleData\" type=\"application/json\">");
+  ASSERT_NE(start, std::string::npos);
+  std::size_t end = p.find("</script>", start);
+  std::string data = p.substr(start, end - start);
+  EXPECT_NE(data.find("<\\/script><script>alert(1)<\\/script>.hwp"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"deadline_text\": \"9월 5일 <\\/script>\""), std::string::npos) << data;
+  EXPECT_NE(read_text(settings.SCHEDULE_CSV_PATH).find("</script><script>alert(1)</script>.hwp"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dashboard::render
