@@ -4,6 +4,7 @@
 // as absent or empty; every file is read afresh on every call.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "common/json_text.hpp"
@@ -20,17 +21,25 @@ std::string get_chat_backend(const common::ChatSettings& chat);
 // other value. Throws when the directory or the file cannot be written.
 bool set_chat_backend(const common::ChatSettings& chat, const std::string& value);
 
-// The stored conversation as a JSON array (empty when missing or unreadable).
+// The stored conversation as a JSON array (empty when missing, unreadable or
+// not a list); elements that are not objects are left out.
 Json load_history(const common::ChatSettings& chat);
 
 // The last 2 x MAX_HISTORY_TURNS entries of `history` (all when shorter).
 Json recent_turns(const common::ChatSettings& chat, const Json& history);
 
-// Stores the newest 2 x MAX_HISTORY_TURNS entries; a failed write is ignored.
+// Stores the newest 2 x MAX_HISTORY_TURNS entries, replacing the file
+// atomically; a failed write is ignored. Takes no lock: a caller that reloads,
+// appends and saves holds history_lock around the three.
 void save_history(const common::ChatSettings& chat, const Json& history);
 
-// Archives a non-empty conversation and empties the history; false when the
-// archive copy or the reset cannot be written.
+// The process-wide mutex that serialises every change of the history file, so
+// that a turn's save and a new conversation cannot undo each other.
+std::mutex& history_lock(const common::ChatSettings& chat);
+
+// Under history_lock: archives a non-empty conversation and empties the
+// history; false when the archive copy or the reset cannot be written, and the
+// history is left as it was when the archive copy failed.
 bool start_new_conversation(const common::ChatSettings& chat);
 
 // Archived conversations, newest first; each an object with filename, label,

@@ -11,6 +11,7 @@
 #include "common/html.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "render/chat_panel.hpp"
 #include "store/document_store.hpp"
 
 namespace dashboard::render {
@@ -101,7 +102,6 @@ ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const
 
 std::string render_page(const common::Settings& settings, const std::string& page_token,
                         const std::optional<std::string>& view_month) {
-  (void)page_token;
   ViewMonth vm = resolve_view_month(view_month, common::today_local());
   std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, 300);
   std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
@@ -123,7 +123,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
   render_embedded_data(side_panel, schedule_items, vm, fingerprint);
 
-  std::string chat_panel;
+  std::string chat_panel = render_chat_panel(settings.chat, page_token);
 
   std::string out;
   out.reserve(assets::PAGE_CSS.size() + assets::PAGE_JS.size() + cards.size() + side_panel.size() +

@@ -9,9 +9,8 @@ namespace dashboard::store::detail {
 namespace {
 
 bool has_column(SQLite::Database& db, const char* column) {
-  SQLite::Statement q(db, "SELECT 1 FROM pragma_table_info('documents') WHERE name = ?");
-  q.bind(1, column);
-  return q.executeStep();
+  return sqlite3_table_column_metadata(db.getHandle(), nullptr, "documents", column, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr) == SQLITE_OK;
 }
 
 void add_column(SQLite::Database& db, const char* column, const char* definition) {

@@ -1,0 +1,36 @@
+// One POST to a hosted chat API over libcurl: a connect time-out and an idle
+// time-out per wait, certificates checked (system trust store unless a test
+// names a CA file), and the body of an error status kept only up to a cap.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dashboard::chat::detail {
+
+// How much of the body of a non-2xx reply is kept; the rest is not read.
+inline constexpr std::size_t MAX_ERROR_BODY_BYTES = 64 * 1024;
+
+struct ApiRequest {
+  std::string url;                   // an http:// or https:// URL
+  std::vector<std::string> headers;  // "Name: value" lines, sent in this order
+  std::string body;
+  double timeout_seconds = 120.0;    // for connecting and for each wait
+  std::filesystem::path ca_file;     // empty: the system trust store
+};
+
+struct ApiReply {
+  long status = 0;
+  std::string body;  // for a status outside 200-299 at most MAX_ERROR_BODY_BYTES
+};
+
+// POSTs the request and returns the status with the body, whatever the status.
+// Throws BackendError "API 연결 실패: <reason>" when the URL is unusable or the
+// connection cannot be made or the request cannot be sent, and BackendError
+// "API 응답 ..." when the answer does not come in time or breaks off. No text
+// thrown holds a header value.
+ApiReply post_api_request(const ApiRequest& request);
+
+}  // namespace dashboard::chat::detail

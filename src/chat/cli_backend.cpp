@@ -1,0 +1,178 @@
+// The command-line backend: claude, codex and agy, each with its own calling
+// convention. Every run works in temporary directories of its own, removed when
+// the call ends on every path, and no process it started outlives it.
+#include "chat/cli_backend.hpp"
+
+#include <locale>
+#include <sstream>
+
+#include "chat/backends.hpp"
+#include "chat/chat_state.hpp"
+#include "common/files.hpp"
+#include "common/utf8.hpp"
+#include "platform/process.hpp"
+#include "platform/temp_dir.hpp"
+
+namespace dashboard::chat {
+namespace detail {
+namespace {
+
+constexpr std::size_t FAILURE_OUTPUT_CHARS = 500;
+
+std::string seconds_text(double seconds) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << seconds;
+  return out.str();
+}
+
+// Files we hand to a tool are valid UTF-8 whatever bytes came from the database.
+void write_input(const std::filesystem::path& path, std::string_view text) {
+  common::replace_file(path, common::make_valid_utf8(text), false);
+}
+
+std::string quoted_path(const std::filesystem::path& path) { return platform::shell_quoted(path.string()); }
+
+std::string executable(const common::ChatSettings& chat) { return platform::shell_word(chat.CHAT_CLI_EXECUTABLE); }
+
+// Returns the exit code; a run past CHAT_TIMEOUT is killed with everything it
+// started and reported as a time-out.
+int run_with_timeout(const common::ChatSettings& chat, const std::string& command) {
+  platform::CommandResult result = platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT));
+  if (result.timed_out) {
+    throw BackendTimeout("시간 초과: " + chat.CHAT_CLI_EXECUTABLE + " 명령이 " + seconds_text(chat.CHAT_TIMEOUT) +
+                         "초 안에 응답하지 않아 중지했습니다.");
+  }
+  return result.exit_code;
+}
+
+[[noreturn]] void fail(std::string_view head, int exit_code, std::string_view output) {
+  throw BackendError(std::string(head) + "(종료 코드 " + std::to_string(exit_code) +
+                     "): " + common::take_code_points(output, FAILURE_OUTPUT_CHARS));
+}
+
+bool is_blank(std::string_view text) { return common::trim(text).empty(); }
+
+}  // namespace
+
+std::string render_conversation(const common::ChatSettings& chat, const common::Json& history,
+                                const std::string& message, const std::string& system_prompt) {
+  std::string out = "[시스템 지시] " + system_prompt;
+  for (const common::Json& turn : recent_turns(chat, history)) {
+    out += common::json_as_text(turn, "role") == "user" ? "\n[사용자] " : "\n[AI] ";
+    out += common::json_as_text(turn, "content");
+  }
+  out += "\n[사용자] " + message;
+  out += "\n[AI]";
+  return out;
+}
+
+std::string combined_input(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                           const std::string& system_prompt) {
+  return std::string(CHAT_INSTRUCTION) + "\n\n대화 내용:\n" +
+         render_conversation(chat, history, message, system_prompt);
+}
+
+std::string without_quote_like_chars(std::string_view text) {
+  std::u32string kept;
+  for (char32_t cp : common::to_u32(text)) {
+    if (QUOTE_LIKE_CHARS.find(cp) == std::u32string_view::npos) kept += cp;
+  }
+  return common::from_u32(kept);
+}
+
+std::string read_back(const std::filesystem::path& path) {
+  std::string text = common::make_valid_utf8(common::read_file(path).value_or(""));
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
+std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input) {
+  std::string tools = chat.CHAT_CLI_TOOLS.empty() ? "--tools \"\""
+                                                  : "--tools " + platform::shell_quoted(chat.CHAT_CLI_TOOLS) +
+                                                        " --permission-mode bypassPermissions";
+  std::string model = chat.CHAT_CLI_MODEL.empty() ? "" : "--model " + platform::shell_quoted(chat.CHAT_CLI_MODEL);
+  return executable(chat) + " -p " + platform::shell_quoted(CHAT_INSTRUCTION) + " " + tools + " " + model + " < " +
+         quoted_path(input);
+}
+
+std::string codex_command(const common::ChatSettings& chat, const std::filesystem::path& result,
+                          const std::filesystem::path& input, const std::filesystem::path& log) {
+  return executable(chat) + " exec -s read-only --skip-git-repo-check --ephemeral --ignore-rules -o " +
+         quoted_path(result) + " - < " + quoted_path(input) + " > " + quoted_path(log) + " 2>&1";
+}
+
+// The input file's text becomes the one "-p" argument through a command
+// substitution inside double quotes: sh never parses the substituted text.
+std::string antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
+                                const std::filesystem::path& output) {
+  return executable(chat) + " -p \"$(cat " + quoted_path(input) + ")\" --sandbox > " + quoted_path(output) + " 2>&1";
+}
+
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command) {
+  platform::TempDir dir(OUTPUT_DIR_PREFIX);
+  const std::filesystem::path out_path = dir / "out.txt";
+  int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1");
+  std::string output = read_back(out_path);
+  if (exit_code != 0 || is_blank(output)) fail(chat.CHAT_CLI_PROVIDER + " CLI 호출 실패", exit_code, output);
+  return common::trim(output);
+}
+
+std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                            const std::string& system_prompt) {
+  std::string conversation = render_conversation(chat, history, message, system_prompt);
+  platform::TempDir dir(INPUT_DIR_PREFIX);
+  const std::filesystem::path input = dir / "in.txt";
+  write_input(input, conversation);
+  return run_redirected(chat, claude_command(chat, input));
+}
+
+std::string call_cli_codex(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                           const std::string& system_prompt) {
+  std::string combined = combined_input(chat, history, message, system_prompt);
+  platform::TempDir dir(INPUT_DIR_PREFIX);
+  const std::filesystem::path input = dir / "in.txt";
+  const std::filesystem::path result_path = dir / "result.txt";
+  const std::filesystem::path log_path = dir / "log.txt";
+  write_input(input, combined);
+  int exit_code = run_with_timeout(chat, codex_command(chat, result_path, input, log_path));
+  std::string result = read_back(result_path);
+  std::string log = read_back(log_path);
+  if (exit_code != 0 || is_blank(result)) fail("codex 호출 실패", exit_code, result.empty() ? log : result);
+  return common::trim(result);
+}
+
+std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
+                                 const std::string& message, const std::string& system_prompt) {
+  std::string combined = without_quote_like_chars(combined_input(chat, history, message, system_prompt));
+  platform::TempDir dir(INPUT_DIR_PREFIX);
+  const std::filesystem::path input = dir / "in.txt";
+  const std::filesystem::path output_path = dir / "out.txt";
+  write_input(input, combined);
+  int exit_code = run_with_timeout(chat, antigravity_command(chat, input, output_path));
+  std::string output = read_back(output_path);
+  if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
+  return common::trim(output);
+}
+
+}  // namespace detail
+
+std::string call_cli(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                     const std::string& system_prompt) {
+  if (chat.CHAT_CLI_PROVIDER == "codex") return detail::call_cli_codex(chat, history, message, system_prompt);
+  if (chat.CHAT_CLI_PROVIDER == "antigravity") {
+    return detail::call_cli_antigravity(chat, history, message, system_prompt);
+  }
+  return detail::call_cli_claude(chat, history, message, system_prompt);
+}
+
+}  // namespace dashboard::chat

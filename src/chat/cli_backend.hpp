@@ -1,0 +1,61 @@
+// Internals of the command-line backend, shared with its tests. The
+// conversation only ever travels in files; a command text holds fixed words,
+// configured values and the paths of our own files, each quoted as one word.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/json_text.hpp"
+#include "common/settings.hpp"
+
+namespace dashboard::chat::detail {
+
+inline constexpr std::string_view CHAT_INSTRUCTION =
+    "위 대화를 이어서 [AI] 다음에 올 답변만 작성해라. 대괄호 표시나 이전 형식을 반복하지 마라.";
+
+// Removed from the agy input: one of them inside the "-p" value breaks the
+// tool's argument parsing.
+inline constexpr std::u32string_view QUOTE_LIKE_CHARS = U"'\"\u2018\u2019\u201C\u201D`";
+
+inline constexpr std::string_view INPUT_DIR_PREFIX = "papyrn-chat-in-";
+inline constexpr std::string_view OUTPUT_DIR_PREFIX = "papyrn-chat-";
+
+// The system prompt, the recent turns and this turn's text as one tagged
+// block ending in "[AI]"; lines joined by line feeds, none at the end.
+std::string render_conversation(const common::ChatSettings& chat, const common::Json& history,
+                                const std::string& message, const std::string& system_prompt);
+
+// CHAT_INSTRUCTION, a "대화 내용:" heading and the rendered conversation: what
+// codex and agy receive.
+std::string combined_input(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                           const std::string& system_prompt);
+
+std::string without_quote_like_chars(std::string_view text);
+
+// A file a tool wrote, as text: empty when missing, every invalid UTF-8
+// sequence replaced by U+FFFD, CR LF and lone CR turned into LF. Throws
+// std::runtime_error when the file exists but cannot be read.
+std::string read_back(const std::filesystem::path& path);
+
+std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input);
+std::string codex_command(const common::ChatSettings& chat, const std::filesystem::path& result,
+                          const std::filesystem::path& input, const std::filesystem::path& log);
+std::string antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
+                                const std::filesystem::path& output);
+
+// Runs `command` with its standard output and error redirected into a file of
+// a fresh temporary directory and returns that output trimmed. Throws
+// BackendError on a non-zero exit code or an output of only white space,
+// BackendTimeout after CHAT_TIMEOUT.
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command);
+
+std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                            const std::string& system_prompt);
+std::string call_cli_codex(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
+                           const std::string& system_prompt);
+std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
+                                 const std::string& message, const std::string& system_prompt);
+
+}  // namespace dashboard::chat::detail

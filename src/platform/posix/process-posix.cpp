@@ -1,0 +1,199 @@
+// The command runner on POSIX: /bin/sh -c started by posix_spawn in a process
+// group of its own, with the standard streams on /dev/null and no other
+// descriptor of this process inherited. The group is killed while its leader
+// is still unreaped, so the group id cannot yet belong to an unrelated process.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace dashboard::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A time-out this long (or not a number) means no time-out at all; it also
+// keeps the deadline arithmetic from overflowing.
+constexpr double UNBOUNDED_SECONDS = 1e9;
+constexpr std::chrono::milliseconds LONGEST_POLL{20};
+
+class SpawnFileActions {
+ public:
+  SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnFileActions(const SpawnFileActions&) = delete;
+  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+void null_standard_streams(SpawnFileActions& actions) {
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Server sockets must not stay open in a tool that outlives a request.
+  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
+}
+
+// Own process group; an empty signal mask and default dispositions for the
+// signals a server or a nohup start may have left ignored (ignoring survives exec).
+void isolate(SpawnAttributes& attr) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t reset;
+  sigemptyset(&reset);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&reset, sig);
+  ::posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setpgroup(attr.get(), 0);
+  ::posix_spawnattr_setsigmask(attr.get(), &none);
+  ::posix_spawnattr_setsigdefault(attr.get(), &reset);
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The started interpreter, the leader of its process group, until it is
+// reaped. Whatever path leaves run_shell, the destructor kills the group and
+// reaps the leader if that has not happened yet.
+class ChildGroup {
+ public:
+  explicit ChildGroup(pid_t pid) : pid_(pid) {}
+  ~ChildGroup() {
+    if (pid_ > 0) {
+      kill_group();
+      reap();
+    }
+  }
+  ChildGroup(const ChildGroup&) = delete;
+  ChildGroup& operator=(const ChildGroup&) = delete;
+
+  // True once the leader has ended. It is left unreaped (a zombie), which
+  // keeps its pid, the group id, from being handed out again.
+  bool leader_ended() const {
+    siginfo_t info{};
+    for (;;) {
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid != 0;
+      if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot wait for /bin/sh");
+    }
+  }
+
+  // Kills every process still in the group: the leader, and whatever it
+  // started in the background or left behind.
+  void kill_group() const { ::kill(-pid_, SIGKILL); }
+
+  // Returns the leader's wait status (-1 when it cannot be had).
+  int reap() {
+    int status = -1;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+Clock::time_point deadline_after(std::chrono::duration<double> timeout) {
+  double seconds = timeout.count();
+  if (!(seconds < UNBOUNDED_SECONDS)) return Clock::time_point::max();
+  if (seconds <= 0) return Clock::now();
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+}
+
+bool is_plain_shell_char(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '_':
+    case '-':
+    case '.':
+    case '/':
+    case '+':
+    case ',':
+    case ':':
+    case '@':
+    case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout) {
+  SpawnFileActions actions;
+  null_standard_streams(actions);
+  SpawnAttributes attr;
+  isolate(attr);
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, "/bin/sh", actions.get(), attr.get(), argv, environ);
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start /bin/sh");
+
+  ChildGroup child(pid);
+  const Clock::time_point deadline = deadline_after(timeout);
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (child.leader_ended()) {
+      child.kill_group();
+      return CommandResult{exit_code_of(child.reap()), false};
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      child.kill_group();
+      return CommandResult{exit_code_of(child.reap()), true};
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, LONGEST_POLL);
+  }
+}
+
+std::string shell_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    // Inside double quotes sh still expands $ and ` and gives \ and " meaning.
+    if (c == '$' || c == '`' || c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string shell_word(std::string_view text) {
+  if (!text.empty() && std::all_of(text.begin(), text.end(), is_plain_shell_char)) return std::string(text);
+  return shell_quoted(text);
+}
+
+}  // namespace dashboard::platform

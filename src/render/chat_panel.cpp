@@ -1,0 +1,134 @@
+// Chat panel markup. Stored turns may be of any shape a file can hold: a value
+// that is missing or not text is shown by its fallback or as JSON text, never
+// trusted as markup. Assistant messages pass through the markdown renderer,
+// which escapes them itself.
+#include "render/chat_panel.hpp"
+
+#include "chat/chat_state.hpp"
+#include "common/html.hpp"
+#include "render/markdown.hpp"
+
+namespace dashboard::render {
+namespace {
+
+using common::append_escaped;
+using common::Json;
+
+// The value at `key` as text; `fallback` when it is missing or null.
+std::string text_or(const Json& object, const char* key, const char* fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return fallback;
+  return common::json_as_text(object, key);
+}
+
+void append_bubble(std::string& out, const Json& turn, bool with_images) {
+  std::string role = text_or(turn, "role", "assistant");
+  out += "<div class=\"chat-bubble chat-";
+  append_escaped(out, role);
+  out += "\">";
+  if (with_images) out += chat_turn_images_html(turn);
+  std::string content = text_or(turn, "content", "");
+  if (role == "user") {
+    append_escaped(out, content);
+  } else {
+    out += render_markdown(content);
+  }
+  out += "</div>\n";
+}
+
+void append_title_row(std::string& out, const common::ChatSettings& chat, const std::string& backend) {
+  out += "<div class=\"chat-panel-title-row\"><div class=\"chat-panel-title\">AI에게 물어보기 (";
+  if (backend == "api") {
+    out += "API · ";
+    append_escaped(out, chat.API_MODEL);
+    out += " (";
+    append_escaped(out, chat.API_FORMAT);
+    out += ")";
+  } else {
+    out += "CLI · ";
+    append_escaped(out, chat.CHAT_CLI_PROVIDER);
+  }
+  out += ")</div>";
+  out += "<select id=\"chatBackendSelect\" class=\"chat-backend-select\" onchange=\"setChatBackend(this.value)\">";
+  out += backend == "cli" ? "<option value=\"cli\" selected>" : "<option value=\"cli\">";
+  out += "CLI (무료, 로컬)</option>";
+  out += backend == "api" ? "<option value=\"api\" selected>" : "<option value=\"api\">";
+  out += "API (";
+  append_escaped(out, chat.API_MODEL);
+  out += ")</option></select>";
+  out += "<button class=\"chat-new-btn\" onclick=\"startNewChat()\">새 대화</button></div>\n";
+}
+
+}  // namespace
+
+std::string chat_turn_images_html(const Json& turn) {
+  if (!turn.is_object()) return {};
+  auto images = turn.find("images");
+  if (images == turn.end() || !images->is_array() || images->empty()) return {};
+  std::string out = "<div class=\"chat-bubble-images\">";
+  for (const Json& image : *images) {
+    if (!image.is_object()) continue;
+    out += "<img class=\"chat-bubble-img\" src=\"data:";
+    append_escaped(out, text_or(image, "mime_type", "image/png"));
+    out += ";base64,";
+    append_escaped(out, text_or(image, "base64", ""));
+    out += "\" alt=\"첨부 이미지\">";
+  }
+  out += "</div>";
+  return out;
+}
+
+std::string render_chat_archive(const common::ChatSettings& chat) {
+  Json archived = chat::list_archived_conversations(chat);
+  std::string out = "<div class=\"chat-archive\"><div class=\"chat-archive-title\" onclick=\"toggleChatArchive(this)\">";
+  out += "📚 지난 대화 (" + std::to_string(archived.size()) + ")<span class=\"chevron\">▶</span></div>\n";
+  out += "<div class=\"chat-archive-list\">";
+  if (archived.empty()) out += "<div class=\"empty-mini\">아직 보관된 대화가 없습니다.</div>";
+  for (const Json& conversation : archived) {
+    out += "<div class=\"chat-archive-item\"><div class=\"chat-archive-head\" onclick=\"toggleArchiveItem(this)\">";
+    out += "<span class=\"chat-archive-date\">";
+    append_escaped(out, text_or(conversation, "label", ""));
+    out += "</span><span class=\"chat-archive-preview\">";
+    append_escaped(out, text_or(conversation, "preview", ""));
+    out += "</span><span class=\"chevron\">▶</span></div>\n<div class=\"chat-archive-body\">";
+    auto messages = conversation.find("messages");
+    if (messages != conversation.end()) {
+      for (const Json& turn : *messages) append_bubble(out, turn, false);
+    }
+    out += "</div></div>\n";
+  }
+  out += "</div></div>\n";
+  return out;
+}
+
+std::string render_chat_panel(const common::ChatSettings& chat, std::string_view page_token) {
+  std::string backend = chat::get_chat_backend(chat);
+  Json history = chat::load_history(chat);
+
+  std::string out = "<div class=\"chat-panel\">\n";
+  append_title_row(out, chat, backend);
+  if (backend == "api" && chat.API_KEY.empty()) {
+    out += "<div class=\"chat-backend-warning\">⚠️ API 키가 설정되지 않았습니다 -- "
+           "config\\papyrn_env.ps1에서 PAPYRN_API_KEY를 설정하세요.</div>\n";
+  }
+  out += "<div id=\"chatLog\" class=\"chat-log\">";
+  if (history.empty()) {
+    out += "<div class=\"empty-mini\">아직 대화가 없습니다. 아래에 질문이나 시킬 일을 입력해 보세요.</div>";
+  }
+  for (const Json& turn : history) append_bubble(out, turn, true);
+  out += "</div>\n<div id=\"chatImagePreview\" class=\"chat-image-preview\"></div>\n";
+  out +=
+      "<div class=\"chat-input-row\"><textarea id=\"chatInput\" class=\"chat-input\" "
+      "placeholder=\"질문이나 시킬 일을 입력하세요 (Ctrl+V로 이미지 붙여넣기 가능, Enter로 전송, Shift+Enter로 줄바꿈)\" "
+      "onkeydown=\"chatKeydown(event)\" onpaste=\"handleChatPaste(event)\"></textarea>"
+      "<button class=\"chat-send\" onclick=\"sendChat()\">보내기</button></div>\n";
+  out += "<div id=\"chatStatus\" class=\"chat-status\"></div>\n";
+  out += render_chat_archive(chat);
+  out += "<script id=\"chatToken\" type=\"application/json\">";
+  out += common::script_safe(common::json_string(page_token));
+  out += "</script>\n</div>\n";
+  return out;
+}
+
+}  // namespace dashboard::render

@@ -1,0 +1,178 @@
+// The chat settings as read from the environment: trimming, lower-casing,
+// "set even when empty", the numeric fallbacks, the executable rule and the
+// default base URL by format. Every test restores the variables it touched.
+#include "common/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace dashboard::common {
+namespace {
+
+// The sixteen chat variables, and the port so that a stray value of it in the
+// test environment cannot make from_environment throw.
+const char* const CHAT_VARIABLES[] = {
+    "PAPYRN_CHAT_BACKEND",      "PAPYRN_CHAT_SETTINGS_FILE", "PAPYRN_AI_PROVIDER",    "PAPYRN_CHAT_CLI_PROVIDER",
+    "PAPYRN_CHAT_CLI_EXECUTABLE", "PAPYRN_AI_EXECUTABLE",    "PAPYRN_CHAT_CLI_MODEL", "PAPYRN_CHAT_CLI_TOOLS",
+    "PAPYRN_API_FORMAT",        "PAPYRN_API_KEY",            "PAPYRN_API_BASE_URL",   "PAPYRN_API_MODEL",
+    "PAPYRN_CHAT_TIMEOUT",      "PAPYRN_CHAT_MAX_TOKENS",    "PAPYRN_CHAT_MAX_HISTORY_TURNS",
+    "PAPYRN_CHAT_HISTORY_FILE", "PAPYRN_DASHBOARD_PORT",
+};
+
+// Clears every chat variable for the test and puts the old values back after.
+class ChatEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : CHAT_VARIABLES) {
+      const char* v = std::getenv(name);
+      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  static void set(const char* name, const char* value) {
+    for (const char* n : CHAT_VARIABLES) ::unsetenv(n);
+    ::setenv(name, value, 1);
+  }
+  static ChatSettings read() { return Settings::from_environment("/base").chat; }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(ChatEnvironment, DefaultsWhenNothingIsSet) {
+  ChatSettings c = read();
+  EXPECT_EQ(c.CHAT_BACKEND, "cli");
+  EXPECT_EQ(c.CHAT_SETTINGS_PATH, "/base/state/chat_settings.json");
+  EXPECT_EQ(c.CHAT_CLI_PROVIDER, "claude");
+  EXPECT_EQ(c.CHAT_CLI_EXECUTABLE, "claude");
+  EXPECT_EQ(c.CHAT_CLI_MODEL, "");
+  EXPECT_EQ(c.CHAT_CLI_TOOLS, "");
+  EXPECT_EQ(c.API_FORMAT, "openai");
+  EXPECT_EQ(c.API_KEY, "");
+  EXPECT_EQ(c.API_BASE_URL, "https://open.bigmodel.cn/api/paas/v4/chat/completions");
+  EXPECT_EQ(c.API_MODEL, "glm-5.3");
+  EXPECT_EQ(c.CHAT_TIMEOUT, 120.0);
+  EXPECT_EQ(c.CHAT_MAX_TOKENS, 4096);
+  EXPECT_EQ(c.MAX_HISTORY_TURNS, 20);
+  EXPECT_EQ(c.CHAT_HISTORY_PATH, "/base/state/chat_history.json");
+  EXPECT_EQ(c.CHAT_HISTORY_ARCHIVE_DIR, "/base/state/chat_history_archive");
+}
+
+TEST_F(ChatEnvironment, TextSettingsAreTrimmedAndSomeLowerCased) {
+  static const struct {
+    const char* variable;
+    const char* value;
+    std::string (*field)(const ChatSettings&);
+    const char* expected;
+  } cases[] = {
+      {"PAPYRN_CHAT_BACKEND", "  API ", [](const ChatSettings& c) { return c.CHAT_BACKEND; }, "api"},
+      {"PAPYRN_CHAT_BACKEND", "", [](const ChatSettings& c) { return c.CHAT_BACKEND; }, ""},
+      {"PAPYRN_CHAT_BACKEND", "Remote", [](const ChatSettings& c) { return c.CHAT_BACKEND; }, "remote"},
+      {"PAPYRN_CHAT_CLI_PROVIDER", " CODEX\t", [](const ChatSettings& c) { return c.CHAT_CLI_PROVIDER; }, "codex"},
+      {"PAPYRN_CHAT_CLI_MODEL", " Opus ", [](const ChatSettings& c) { return c.CHAT_CLI_MODEL; }, "Opus"},
+      {"PAPYRN_CHAT_CLI_TOOLS", " Read,Grep ", [](const ChatSettings& c) { return c.CHAT_CLI_TOOLS; }, "Read,Grep"},
+      {"PAPYRN_API_KEY", "  sk-1 \n", [](const ChatSettings& c) { return c.API_KEY; }, "sk-1"},
+      {"PAPYRN_API_MODEL", " GLM-4 ", [](const ChatSettings& c) { return c.API_MODEL; }, "GLM-4"},
+      {"PAPYRN_API_MODEL", "", [](const ChatSettings& c) { return c.API_MODEL; }, ""},
+      {"PAPYRN_API_FORMAT", " Anthropic ", [](const ChatSettings& c) { return c.API_FORMAT; }, "anthropic"},
+      {"PAPYRN_API_FORMAT", " Anthropic ", [](const ChatSettings& c) { return c.API_BASE_URL; },
+       "https://open.bigmodel.cn/api/anthropic"},
+      {"PAPYRN_API_FORMAT", "azure", [](const ChatSettings& c) { return c.API_BASE_URL; },
+       "https://open.bigmodel.cn/api/paas/v4/chat/completions"},
+      {"PAPYRN_API_BASE_URL", " https://llm.example/v1 ", [](const ChatSettings& c) { return c.API_BASE_URL; },
+       "https://llm.example/v1"},
+      {"PAPYRN_API_BASE_URL", "", [](const ChatSettings& c) { return c.API_BASE_URL; }, ""},
+      {"PAPYRN_CHAT_SETTINGS_FILE", " /x/s.json", [](const ChatSettings& c) { return c.CHAT_SETTINGS_PATH.string(); },
+       " /x/s.json"},
+      {"PAPYRN_CHAT_HISTORY_FILE", "/x/h.json", [](const ChatSettings& c) { return c.CHAT_HISTORY_PATH.string(); },
+       "/x/h.json"},
+      {"PAPYRN_CHAT_HISTORY_FILE", "/x/h.json",
+       [](const ChatSettings& c) { return c.CHAT_HISTORY_ARCHIVE_DIR.string(); }, "/x/chat_history_archive"},
+  };
+  for (const auto& c : cases) {
+    set(c.variable, c.value);
+    EXPECT_EQ(c.field(read()), c.expected) << c.variable << "=\"" << c.value << "\"";
+  }
+}
+
+TEST_F(ChatEnvironment, NumericSettingsFallBackWhenTheyDoNotParse) {
+  static const struct {
+    const char* variable;
+    const char* value;
+    double expected;
+  } cases[] = {
+      {"PAPYRN_CHAT_TIMEOUT", "abc", 120},        {"PAPYRN_CHAT_TIMEOUT", "", 120},
+      {"PAPYRN_CHAT_TIMEOUT", "90.5", 90.5},      {"PAPYRN_CHAT_TIMEOUT", " 30 ", 30},
+      {"PAPYRN_CHAT_MAX_TOKENS", "4096.0", 4096}, {"PAPYRN_CHAT_MAX_TOKENS", "1000", 1000},
+      {"PAPYRN_CHAT_MAX_TOKENS", "", 4096},       {"PAPYRN_CHAT_MAX_TOKENS", "-5", -5},
+      {"PAPYRN_CHAT_MAX_HISTORY_TURNS", "5", 5},  {"PAPYRN_CHAT_MAX_HISTORY_TURNS", "5x", 20},
+      {"PAPYRN_CHAT_MAX_HISTORY_TURNS", "+3", 3},
+  };
+  for (const auto& c : cases) {
+    set(c.variable, c.value);
+    ChatSettings s = read();
+    double got = std::string(c.variable) == "PAPYRN_CHAT_TIMEOUT"      ? s.CHAT_TIMEOUT
+                 : std::string(c.variable) == "PAPYRN_CHAT_MAX_TOKENS" ? static_cast<double>(s.CHAT_MAX_TOKENS)
+                                                                       : static_cast<double>(s.MAX_HISTORY_TURNS);
+    EXPECT_EQ(got, c.expected) << c.variable << "=\"" << c.value << "\"";
+  }
+}
+
+TEST_F(ChatEnvironment, ExecutableRule) {
+  static const struct {
+    const char* ai_provider;
+    const char* ai_executable;
+    const char* chat_provider;
+    const char* chat_executable;
+    const char* provider;
+    const char* executable;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, "claude", "claude"},
+      {"codex", "C:\\tools\\codex.cmd", nullptr, nullptr, "codex", "C:\\tools\\codex.cmd"},
+      {"codex", "C:\\tools\\codex.cmd", "antigravity", nullptr, "antigravity", "agy"},
+      {"codex", "C:\\tools\\codex.cmd", "CODEX", nullptr, "codex", "C:\\tools\\codex.cmd"},
+      {nullptr, nullptr, "gemini", nullptr, "gemini", "claude"},
+      {nullptr, nullptr, "codex", nullptr, "codex", "codex"},
+      {nullptr, "  /opt/claude  ", nullptr, nullptr, "claude", "/opt/claude"},
+      {nullptr, "", nullptr, nullptr, "claude", "claude"},
+      {nullptr, "/opt/claude", nullptr, " /bin/mine ", "claude", "/bin/mine"},
+      {nullptr, "/opt/claude", nullptr, "", "claude", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* n : CHAT_VARIABLES) ::unsetenv(n);
+    if (c.ai_provider) ::setenv("PAPYRN_AI_PROVIDER", c.ai_provider, 1);
+    if (c.ai_executable) ::setenv("PAPYRN_AI_EXECUTABLE", c.ai_executable, 1);
+    if (c.chat_provider) ::setenv("PAPYRN_CHAT_CLI_PROVIDER", c.chat_provider, 1);
+    if (c.chat_executable) ::setenv("PAPYRN_CHAT_CLI_EXECUTABLE", c.chat_executable, 1);
+    ChatSettings s = read();
+    std::string where = std::string("ai=") + (c.ai_provider ? c.ai_provider : "-") + " exe=" +
+                        (c.ai_executable ? c.ai_executable : "-") + " chat=" + (c.chat_provider ? c.chat_provider : "-") +
+                        " chat exe=" + (c.chat_executable ? c.chat_executable : "-");
+    EXPECT_EQ(s.CHAT_CLI_PROVIDER, c.provider) << where;
+    EXPECT_EQ(s.CHAT_CLI_EXECUTABLE, c.executable) << where;
+  }
+}
+
+TEST(ChatSettingsInDirectory, PathsFollowTheDirectory) {
+  ChatSettings c = Settings::in_directory("/t").chat;
+  EXPECT_EQ(c.CHAT_SETTINGS_PATH, "/t/chat_settings.json");
+  EXPECT_EQ(c.CHAT_HISTORY_PATH, "/t/chat_history.json");
+  EXPECT_EQ(c.CHAT_HISTORY_ARCHIVE_DIR, "/t/chat_history_archive");
+  EXPECT_EQ(c.API_BASE_URL, default_api_base_url("openai"));
+}
+
+}  // namespace
+}  // namespace dashboard::common
