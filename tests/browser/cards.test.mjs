@@ -4,7 +4,7 @@
 // freshness poll, the static page file, and writes the server refuses.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { startDashboard, launchBrowser } from './harness.mjs';
@@ -340,11 +340,15 @@ test('a source file link asks the server to open the stored path', async () => {
   }, async (dashboard, page) => {
     const link = page.locator(`.open-file-link[data-path="${target.path.replace(/["\\]/g, '\\$&')}"]`).first();
     await page.locator('#cardList .card', { has: link }).locator('.top').click();
+    // The console entry has already opened the page address itself.
+    const logFile = join(dashboard.dir, 'opened.log');
+    const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
+    const logged = log();
     const before = page.url();
     await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
     assert.equal(page.url(), before, 'the link does not navigate');
     await page.waitForTimeout(300);
-    assert.equal(readFileSync(join(dashboard.dir, 'opened.log'), 'utf8'), target.path + '\n');
+    assert.equal(log().slice(logged.length), target.path + '\n');
   });
 });
 
