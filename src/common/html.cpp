@@ -1,20 +1,51 @@
 // HTML escaping of the five characters that can change the meaning of markup.
 #include "common/html.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace dashboard::common {
 
+namespace {
+
+// True iff one of the eight bytes of `word` is `c`.
+constexpr bool has_byte(std::uint64_t word, unsigned char c) {
+  std::uint64_t x = word ^ (0x0101010101010101ULL * c);
+  return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+}  // namespace
+
 void append_escaped(std::string& out, std::string_view text) {
+  // Pages carry megabytes of document text, nearly all of it plain: words of
+  // eight bytes without a special character are skipped at once, and the runs
+  // between special characters are copied whole.
   out.reserve(out.size() + text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#x27;"; break;
-      default: out += c;
+  std::size_t run = 0, i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (!has_byte(word, '&') && !has_byte(word, '<') && !has_byte(word, '>') && !has_byte(word, '"') &&
+          !has_byte(word, '\'')) {
+        i += 8;
+        continue;
+      }
     }
+    const char* ref;
+    switch (text[i]) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '"': ref = "&quot;"; break;
+      case '\'': ref = "&#x27;"; break;
+      default: ++i; continue;
+    }
+    out.append(text.data() + run, i - run);
+    out += ref;
+    run = ++i;
   }
+  out.append(text.data() + run, text.size() - run);
 }
 
 std::string escape_html(std::string_view text) {

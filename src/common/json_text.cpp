@@ -18,8 +18,39 @@ void append_u_escape(std::string& out, unsigned unit) {
   out += HEX[unit & 0xF];
 }
 
+bool is_ascii(std::string_view raw) {
+  for (char c : raw) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 void append_string(std::string& out, std::string_view raw, JsonChars chars) {
   out += '"';
+  if (is_ascii(raw)) {
+    // Pure ASCII (base64 images above all): copy runs that need no escape whole.
+    out.reserve(out.size() + raw.size() + 2);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(raw[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out.append(raw.substr(run, i - run));
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: append_u_escape(out, c);
+      }
+      run = i + 1;
+    }
+    out.append(raw.substr(run));
+    out += '"';
+    return;
+  }
   std::u32string text = to_u32(raw);
   for (char32_t c : text) {
     switch (c) {

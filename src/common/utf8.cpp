@@ -8,6 +8,8 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -84,12 +86,40 @@ void for_each_cp(std::string_view s, F&& f) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp;
-    std::size_t len = decode_one(bytes, i, cp);
-    if (len == 0) return false;
-    i += len;
+  // The well-formed sequences byte by byte (no overlong forms, no surrogates,
+  // nothing above U+10FFFF): the same verdict as decode_one, without building
+  // code points, since every page render checks megabytes of document text.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  auto is_cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    unsigned char b = *p;
+    if (b < 0x80) {
+      ++p;
+    } else if (b < 0xC2) {
+      return false;
+    } else if (b < 0xE0) {
+      if (end - p < 2 || !is_cont(p[1])) return false;
+      p += 2;
+    } else if (b < 0xF0) {
+      if (end - p < 3 || !is_cont(p[1]) || !is_cont(p[2])) return false;
+      if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F)) return false;
+      p += 3;
+    } else if (b < 0xF5) {
+      if (end - p < 4 || !is_cont(p[1]) || !is_cont(p[2]) || !is_cont(p[3])) return false;
+      if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F)) return false;
+      p += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }
@@ -117,24 +147,54 @@ std::string from_u32(std::u32string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(make_valid_utf8(text)));
-  u.toLower(icu::Locale::getRoot());
+  // Code point by code point with the simple mapping, which equals the full
+  // root-locale mapping for every character but two: U+0130 (two code points)
+  // and the capital sigma (its form depends on the neighbours). Text holding
+  // either, or invalid bytes, goes through ICU's whole-string mapping. Runs of
+  // characters that stay the same are copied whole.
+  const char* s = text.data();
+  const std::size_t n = text.size();
   std::string out;
-  u.toUTF8String(out);
+  out.reserve(n);
+  std::size_t run = 0, i = 0;
+  auto replace_with = [&](char32_t lower, std::size_t len) {
+    out.append(s + run, i - run);
+    append_utf8(out, lower);
+    run = i + len;
+  };
+  while (i < n) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b >= 'A' && b <= 'Z') replace_with(b - 'A' + 'a', 1);
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    std::size_t len;
+    auto b1 = static_cast<unsigned char>(i + 1 < n ? s[i + 1] : 0);
+    auto b2 = static_cast<unsigned char>(i + 2 < n ? s[i + 2] : 0);
+    if ((b & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+      // Three bytes: Hangul, CJK and most punctuation of the documents.
+      cp = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+      len = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+    } else {
+      len = decode_one(text, i, cp);
+    }
+    if (len == 0 || cp == 0x130 || cp == 0x3A3) {
+      icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(make_valid_utf8(text)));
+      u.toLower(icu::Locale::getRoot());
+      std::string whole;
+      u.toUTF8String(whole);
+      return whole;
+    }
+    // Hangul syllables, the bulk of the documents, have no case.
+    if (cp < 0xAC00 || cp > 0xD7A3) {
+      auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
+      if (lower != cp) replace_with(lower, len);
+    }
+    i += len;
+  }
+  out.append(s + run, n - run);
   return out;
 }
 

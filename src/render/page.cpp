@@ -11,20 +11,17 @@
 #include "common/html.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "render/calendar.hpp"
+#include "render/card_markup.hpp"
 #include "render/chat_panel.hpp"
+#include "render/doc_sets.hpp"
+#include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
 namespace dashboard::render {
 namespace {
 
 using common::append_escaped;
-
-struct Counters {
-  long long official = 0;
-  long long other = 0;
-  long long mine = 0;
-  long long fyi = 0;
-};
 
 long long count_of(const std::map<std::string, long long>& counts, const std::string& key) {
   auto it = counts.find(key);
@@ -45,7 +42,7 @@ void render_stats(std::string& out, const std::map<std::string, long long>& coun
   out += "</div>\n";
 }
 
-void render_tabs(std::string& out, const Counters& c) {
+void render_tabs(std::string& out, const SetCounters& c) {
   out += "<div class=\"type-tabs\">";
   out += "<button class=\"type-tab active\" onclick=\"setType('all', this)\">전체 (" +
          std::to_string(c.official + c.other) + ")</button>";
@@ -102,26 +99,49 @@ ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const
 
 std::string render_page(const common::Settings& settings, const std::string& page_token,
                         const std::optional<std::string>& view_month) {
-  ViewMonth vm = resolve_view_month(view_month, common::today_local());
+  const common::Date today = common::today_local();
+  ViewMonth vm = resolve_view_month(view_month, today);
   std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, 300);
   std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
 
   std::string stats;
   render_stats(stats, counts);
 
-  Counters counters;
-  common::Json schedule_items = common::Json::array();
+  std::vector<store::MemoRow> memos = store::read_feedback(settings);
+  store::OrderedMap<std::string> statuses = store::read_card_status(settings);
+  store::OrderedMap<std::string> assignments = store::read_card_assignment(settings);
+  MemosByKey memos_by_key = group_memos(std::move(memos));
+
+  SetCounters counters;
+  std::vector<ScheduleItem> schedule_items;
   std::string cards;
   if (rows.empty()) {
     cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
+  } else {
+    store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
+    std::vector<DocSet> sets =
+        build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
+    for (const DocSet& set : sets) {
+      count_set(counters, set);
+      append_schedule_items(schedule_items, set, today);
+      if (!cards.empty()) cards += '\n';
+      cards += render_card(set);
+    }
   }
 
   std::string tabs;
   render_tabs(tabs, counters);
 
-  std::string side_panel;
+  // Nothing on the page depends on the export, so a file that cannot be written
+  // (held open by a spreadsheet program, say) must not cost the user the page.
+  try {
+    store::write_schedule_csv(settings, schedule_export_rows(schedule_items));
+  } catch (const std::exception&) {
+  }
+
+  std::string side_panel = render_calendar_panel(schedule_items, vm.year, vm.month, today);
   std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
-  render_embedded_data(side_panel, schedule_items, vm, fingerprint);
+  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, fingerprint);
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token);
 

@@ -11,11 +11,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include "chat/chat_state.hpp"
+#include "chat/chat_turn.hpp"
 #include "common/json_text.hpp"
+#include "common/utf8.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
 #include "server/page_token.hpp"
 #include "server/query_string.hpp"
+#include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
 namespace dashboard::server {
@@ -55,6 +59,111 @@ std::string ok_false(const char* error) {
 }
 
 bool iequals_ascii(std::string_view a, std::string_view b) { return boost::beast::iequals(a, b); }
+
+// The body as a JSON object: bytes that are not UTF-8 or not JSON give the
+// empty object; JSON that is not an object drops the request.
+common::Json decode_payload(const std::string& body) {
+  auto parsed = common::parse_json(body);
+  if (!parsed) return common::Json::object();
+  if (!parsed->is_object()) throw DroppedRequest("payload is not a JSON object");
+  return std::move(*parsed);
+}
+
+std::string text_of(const common::Json& payload, const char* key) { return common::json_as_text(payload, key); }
+
+std::string trimmed(const common::Json& payload, const char* key) { return common::trim(text_of(payload, key)); }
+
+std::string reply_ok(bool ok) {
+  common::Json reply = common::Json::object();
+  reply["ok"] = ok;
+  return common::json_text(reply, common::JsonChars::ascii_only);
+}
+
+std::string route_feedback(const common::Settings& settings, const common::Json& payload) {
+  std::string text = trimmed(payload, "text");
+  if (!text.empty()) store::append_feedback(settings, text, trimmed(payload, "doc_key"));
+  return reply_ok(!text.empty());
+}
+
+std::string route_card_status(const common::Settings& settings, const common::Json& payload) {
+  std::string key = trimmed(payload, "doc_key");
+  if (!key.empty()) store::set_card_status(settings, key, trimmed(payload, "status"));
+  return reply_ok(!key.empty());
+}
+
+std::string route_card_assignment(const common::Settings& settings, const common::Json& payload) {
+  std::string key = trimmed(payload, "doc_key");
+  if (!key.empty()) store::set_card_assignment(settings, key, trimmed(payload, "assignment"));
+  return reply_ok(!key.empty());
+}
+
+std::string route_delete_card(const common::Settings& settings, const common::Json& payload) {
+  std::vector<std::string> filenames;
+  auto it = payload.find("filenames");
+  // Only an array names files; absent, null, false or any other value names none.
+  if (it != payload.end() && it->is_array()) {
+    for (const common::Json& e : *it) filenames.push_back(e.is_string() ? e.get<std::string>() : common::json_text(e, common::JsonChars::as_is));
+  }
+  int deleted = filenames.empty() ? 0 : store::delete_documents(settings, filenames);
+  common::Json reply = common::Json::object();
+  reply["ok"] = deleted > 0;
+  reply["deleted"] = deleted;
+  return common::json_text(reply, common::JsonChars::ascii_only);
+}
+
+std::string route_link_card(const common::Settings& settings, const common::Json& payload) {
+  std::string filename = trimmed(payload, "filename");
+  std::string group_key = trimmed(payload, "group_key");
+  std::string part = trimmed(payload, "part");
+  bool ok = !filename.empty() && !group_key.empty();
+  if (ok) store::set_group_link(settings, filename, group_key, part.empty() ? "첨부" : part);
+  return reply_ok(ok);
+}
+
+// The image objects passed on to the chat turn: only objects whose base64 is
+// non-empty text, each rebuilt with exactly base64 and mime_type.
+common::Json chat_images(const common::Json& payload) {
+  common::Json images = common::Json::array();
+  auto it = payload.find("images");
+  if (it == payload.end() || !it->is_array()) return images;
+  for (const common::Json& e : *it) {
+    if (!e.is_object()) continue;
+    auto b64 = e.find("base64");
+    if (b64 == e.end() || !b64->is_string() || b64->get_ref<const std::string&>().empty()) continue;
+    common::Json image = common::Json::object();
+    image["base64"] = *b64;
+    image["mime_type"] = e.contains("mime_type") ? text_of(e, "mime_type") : std::string("image/png");
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+std::string route_chat_send(const common::Settings& settings, const common::Json& payload) {
+  common::Json reply = chat::send_message(settings, text_of(payload, "message"), chat_images(payload));
+  return common::json_text(reply, common::JsonChars::as_is);
+}
+
+std::string route_chat_settings(const common::Settings& settings, const common::Json& payload) {
+  bool ok = chat::set_chat_backend(settings.chat, text_of(payload, "backend"));
+  common::Json reply = common::Json::object();
+  reply["ok"] = ok;
+  reply["error"] = ok ? common::Json(nullptr) : common::Json("잘못된 백엔드 값입니다");
+  return common::json_text(reply, common::JsonChars::as_is);
+}
+
+using CardRoute = std::string (*)(const common::Settings&, const common::Json&);
+
+CardRoute card_route(std::string_view target) {
+  static const std::pair<std::string_view, CardRoute> ROUTES[] = {
+      {"/feedback", route_feedback},           {"/card-status", route_card_status},
+      {"/card-assignment", route_card_assignment}, {"/delete-card", route_delete_card},
+      {"/link-card", route_link_card},
+  };
+  for (const auto& [path, route] : ROUTES) {
+    if (target == path) return route;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -190,6 +299,27 @@ std::optional<std::string> DashboardHandler::read_body(std::size_t max_bytes) {
 void DashboardHandler::do_POST() {
   if (!has_valid_token()) {
     send_json(403, ok_false("invalid token"));
+    return;
+  }
+  // POST routes on the whole target as received, query included.
+  std::string_view target = request_.target();
+  if (CardRoute route = card_route(target)) {
+    auto body = read_body(MAX_REQUEST_BYTES);
+    if (!body) return;
+    send_json(200, route(config_.settings, decode_payload(*body)));
+    return;
+  }
+  if (target == "/ai-chat/send" || target == "/chat-settings") {
+    bool send = target == "/ai-chat/send";
+    auto body = read_body(send ? MAX_CHAT_REQUEST_BYTES : MAX_REQUEST_BYTES);
+    if (!body) return;
+    common::Json payload = decode_payload(*body);
+    send_json(200, send ? route_chat_send(config_.settings, payload) : route_chat_settings(config_.settings, payload));
+    return;
+  }
+  if (target == "/chat-new") {
+    // The body is never read, whatever it holds.
+    send_json(200, reply_ok(chat::start_new_conversation(config_.settings.chat)));
     return;
   }
   send(404, "Not Found", "text/plain; charset=utf-8");

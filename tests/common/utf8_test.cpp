@@ -1,10 +1,89 @@
-// Unicode helpers: validity, replacement, case, white space, digits.
+// Unicode helpers: validation and lower-casing, whose fast paths must agree with
+// the decoder and with ICU on every code point, plus replacement, white space and digits.
 #include "common/utf8.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace dashboard::common {
 namespace {
+
+TEST(IsValidUtf8, AgreesWithTheDecoder) {
+  static const struct {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"empty", "", true},
+      {"ascii", "plain text, long enough for a word", true},
+      {"two bytes", "\xC3\xA9", true},
+      {"three bytes", "\xED\x95\x9C\xEA\xB8\x80", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"largest code point", "\xF4\x8F\xBF\xBF", true},
+      {"lone continuation", "\x80", false},
+      {"overlong two", "\xC0\xAF", false},
+      {"overlong C1", "\xC1\xBF", false},
+      {"overlong three", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"overlong four", "\xF0\x80\x80\xAF", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"F5 lead", "\xF5\x80\x80\x80", false},
+      {"FF", "\xFF", false},
+      {"truncated three", "\xED\x95", false},
+      {"truncated four", "\xF0\x9F\x98", false},
+      {"bad continuation", "\xE0\xA0\x41", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.name;
+    // The same sequence after a run of ASCII and before one.
+    std::string framed = "0123456789abcdef" + c.bytes + "0123456789abcdef";
+    EXPECT_EQ(is_valid_utf8(framed), c.valid) << c.name << " (framed)";
+    // The verdict matches what replacing invalid bytes does.
+    EXPECT_EQ(make_valid_utf8(framed) == framed, c.valid) << c.name;
+  }
+}
+
+std::string icu_lower(const std::string& text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+TEST(ToLower, MatchesIcuForEveryCodePoint) {
+  // Blocks of consecutive code points, each after a capital letter and before
+  // a small one, so that context-dependent mappings see neighbours.
+  for (char32_t first = 1; first <= 0x10FFFF; first += 4096) {
+    std::u32string block;
+    for (char32_t cp = first; cp < first + 4096 && cp <= 0x10FFFF; ++cp) {
+      // Surrogates are no characters; the two that need the whole-string
+      // mapping would send the block down that path (the table covers them).
+      if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x130 || cp == 0x3A3) continue;
+      block += U'A';
+      block += cp;
+      block += U'b';
+    }
+    std::string text = from_u32(block);
+    ASSERT_EQ(to_lower(text), icu_lower(text)) << "block from U+" << std::hex << static_cast<unsigned>(first);
+  }
+}
+
+TEST(ToLower, Table) {
+  static const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", ""},
+      {"ABC xyz 123", "abc xyz 123"},
+      {"한빛초등학교 ÀÉ", "한빛초등학교 àé"},
+      {"İstanbul", "i\xCC\x87stanbul"},
+      {"ΟΔΟΣ ΟΔΟΣ.", "οδος οδος."},
+      {"AB\xFF", "ab\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.out) << c.in;
+}
 
 TEST(Utf8, InvalidSequencesAreReplacedOneByteAtATime) {
   struct {

@@ -1,14 +1,126 @@
-// Page assembly: the view month rule, the frame's order, the stats tiles and
-// tab rows, the empty state and the embedded data.
+// Page assembly: the view month rule, the frame in document order, the stats
+// tiles, one card per document set with real counters in the tab rows, the
+// schedule export on every call, and a page that survives hostile rows and files.
 #include "render/page.hpp"
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.hpp"
+#include "store/annotations.hpp"
 #include "store/document_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::render {
 namespace {
+
+using testing::read_text;
+using testing::write_text;
+
+std::size_t occurrences(const std::string& text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  void record(const std::string& filename, std::optional<std::string> fields_json = std::nullopt,
+              const std::string& status = "ok") {
+    store::NewDocument doc;
+    doc.filename = filename;
+    doc.status = status;
+    doc.summary = "요약";
+    doc.fields_json = std::move(fields_json);
+    store::record_document(settings.DB_PATH, doc);
+  }
+  std::string render() { return render_page(settings, "token", std::nullopt); }
+  std::string page(const std::optional<std::string>& month = std::nullopt) { return render_page(settings, "tok", month); }
+
+  testing::TempDir dir;
+  common::Settings settings = common::Settings::in_directory(dir.path());
+};
+
+const char* const EMPTY_STATE = "<div class=\"empty\">아직 처리된 문서가 없습니다.";
+
+TEST_F(PageTest, NoRowsShowsTheEmptyStateAndZeroCounters) {
+  // A group links "file" that cannot be read proves that it is not read.
+  std::filesystem::create_directories(settings.GROUP_LINKS_CSV_PATH);
+  std::string page = render();
+  EXPECT_TRUE(contains(page, EMPTY_STATE));
+  EXPECT_EQ(occurrences(page, "<div class=\"card\""), 0u);
+  EXPECT_TRUE(contains(page, "onclick=\"setType('all', this)\">전체 (0)</button>"));
+  EXPECT_TRUE(contains(page, "onclick=\"setAssignmentFilter('all', this)\">전체</button>"));
+  EXPECT_TRUE(contains(page, "onclick=\"setAssignmentFilter('fyi', this)\">공람 (0)</button>"));
+  EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH), "\xEF\xBB\xBF" "date,organization,filename,deadline_text,group_key\r\n");
+}
+
+TEST_F(PageTest, OneCardPerSetAndCountersInTheTabs) {
+  record("(한빛초등학교-1782 (본문) 청) 안내.hwp", R"({"organization": "교육청"})");
+  record("(한빛초등학교-1782 (첨부) 청) 서식.hwp");
+  record("stray.hwp");
+  record("numbered.hwp", R"({"document_number": "교무-3"})");
+  record("linked.hwp");
+  store::set_group_link(settings, "linked.hwp", "한빛초등학교-1782", "");
+  store::set_card_assignment(settings, "한빛초등학교-1782", "mine");
+  store::set_card_assignment(settings, "__single__3", "fyi");
+  store::append_feedback(settings, "첫 메모", "한빛초등학교-1782");
+  store::append_feedback(settings, "둘째 메모", "한빛초등학교-1782");
+
+  std::string page = render();
+  EXPECT_FALSE(contains(page, EMPTY_STATE));
+  EXPECT_EQ(occurrences(page, "<div class=\"card\""), 3u);
+  EXPECT_TRUE(contains(page, "setType('all', this)\">전체 (3)</button>"));
+  EXPECT_TRUE(contains(page, "setType('official', this)\">공문 (2)</button>"));
+  EXPECT_TRUE(contains(page, "setType('other', this)\">기타 자료 (1)</button>"));
+  EXPECT_TRUE(contains(page, "setAssignmentFilter('mine', this)\">내 업무 (1)</button>"));
+  EXPECT_TRUE(contains(page, "setAssignmentFilter('fyi', this)\">공람 (1)</button>"));
+  // Newest set first; cards are separated by one line break.
+  EXPECT_LT(page.find("data-group=\"한빛초등학교-1782\""), page.find("data-group=\"__single__4\""));
+  EXPECT_LT(page.find("data-group=\"__single__4\""), page.find("data-group=\"__single__3\""));
+  EXPECT_TRUE(contains(page, "</div>\n<div class=\"card\""));
+  EXPECT_TRUE(contains(page, "<span class=\"bundle-badge\">+첨부 2</span>"));
+  EXPECT_LT(page.find("둘째 메모"), page.find("첫 메모"));
+}
+
+TEST_F(PageTest, AnUnwritableScheduleExportStillGivesThePage) {
+  record("a.hwp");
+  std::filesystem::create_directories(settings.SCHEDULE_CSV_PATH);
+  std::string page;
+  ASSERT_NO_THROW(page = render());
+  EXPECT_EQ(occurrences(page, "<div class=\"card\""), 1u);
+}
+
+TEST_F(PageTest, AnUnreadableAnnotationFileEndsTheCall) {
+  record("a.hwp");
+  std::filesystem::create_directories(settings.CARD_STATUS_CSV_PATH);
+  EXPECT_THROW(render(), std::exception);
+}
+
+TEST_F(PageTest, HostileRowsAndFilesRender) {
+  std::string baseline = render();
+  std::size_t script_ends = occurrences(baseline, "</script>");
+
+  record("(학교-1 (본문) </script><script>alert('x')</script>\".hwp", "{not json");
+  record("bad \xff\xfe.hwp", "[1, 2]");
+  record("types.hwp", R"({"document_number": 12, "organization": {"a": [1]}, "deadlines": [null, 3, {"date": 5}],
+      "actions": "text", "cautions": [true, {"x": 1}], "receipt_date": false})", "</script>");
+  write_text(settings.FEEDBACK_CSV_PATH, "timestamp,text\r\n\"unterminated</script>");
+  write_text(settings.CARD_STATUS_CSV_PATH, "doc_key\r\n\r\n\"__single__3\"junk,x,y\r\r");
+  write_text(settings.GROUP_LINKS_CSV_PATH, "filename\r\nbad \xff\xfe.hwp,,\r\n");
+  store::append_feedback(settings, "</script>\xc3 memo", "__single__2");
+
+  std::string page;
+  ASSERT_NO_THROW(page = render());
+  EXPECT_EQ(occurrences(page, "<div class=\"card\""), 3u);
+  EXPECT_EQ(occurrences(page, "</script>"), script_ends);
+  EXPECT_FALSE(contains(page, "<script>alert"));
+  EXPECT_TRUE(contains(page, "공문 (2)"));  // the convention name and the numbered one
+}
+
 
 TEST(ViewMonth, ReadsYearAndMonthOrFallsBackToToday) {
   const common::Date today{2026, 12, 20};
@@ -28,16 +140,6 @@ TEST(ViewMonth, ReadsYearAndMonthOrFallsBackToToday) {
     EXPECT_EQ(resolve_view_month(c.input, today), c.expected) << c.input.value_or("(none)");
   }
 }
-
-class PageTest : public ::testing::Test {
- protected:
-  testing::TempDir dir;
-  common::Settings settings = common::Settings::in_directory(dir.path());
-  std::string page(const std::optional<std::string>& month = std::nullopt) {
-    return render_page(settings, "tok", month);
-  }
-};
-
 
 TEST_F(PageTest, EmptyDatabaseGivesTheFrameWithZeroCountsAndTheEmptyState) {
   std::string p = page();
@@ -96,6 +198,18 @@ TEST_F(PageTest, VariablesCarryTheViewMonthWithoutLeadingZeros) {
 TEST_F(PageTest, UnreadableDatabaseFailsTheRender) {
   testing::write_text(settings.DB_PATH, std::string(4096, 'x'));
   EXPECT_THROW(page(), std::runtime_error);
+}
+
+TEST_F(PageTest, ScheduleDataCannotCloseItsScriptElement) {
+  record("</script><script>alert(1)</script>.hwp", "{\"deadline\": \"9월 5일 </script>\"}");
+  std::string p = page("2026-09");
+  std::size_t start = p.find("<script id=\"scheduleData\" type=\"application/json\">");
+  ASSERT_NE(start, std::string::npos);
+  std::size_t end = p.find("</script>", start);
+  std::string data = p.substr(start, end - start);
+  EXPECT_NE(data.find("<\\/script><script>alert(1)<\\/script>.hwp"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"deadline_text\": \"9월 5일 <\\/script>\""), std::string::npos) << data;
+  EXPECT_NE(read_text(settings.SCHEDULE_CSV_PATH).find("</script><script>alert(1)</script>.hwp"), std::string::npos);
 }
 
 }  // namespace

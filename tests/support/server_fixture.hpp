@@ -21,6 +21,8 @@ class ServerFixture {
   ~ServerFixture();
   int port() const { return port_; }
   const common::Settings& settings() const { return config_->settings; }
+  // For a test that changes a setting between requests, never during one.
+  common::Settings& mutable_settings() { return config_->settings; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   // What the fake opener was asked to open, one entry per call, in order.
   std::vector<std::string> opened() const;

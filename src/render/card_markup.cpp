@@ -1,0 +1,275 @@
+// Card markup, in document order. Values are escaped at the point of insertion
+// and made valid UTF-8 first, so bad bytes from the database or a file never
+// reach the page; constant labels go in as they are.
+#include "render/card_markup.hpp"
+
+#include "common/html.hpp"
+#include "common/utf8.hpp"
+
+namespace dashboard::render {
+namespace {
+
+using common::Json;
+
+const std::string EMPTY;
+
+// Escapes a value that came from outside.
+void put(std::string& out, std::string_view text) {
+  if (common::is_valid_utf8(text)) {
+    common::append_escaped(out, text);
+  } else {
+    common::append_escaped(out, common::make_valid_utf8(text));
+  }
+}
+
+void put_element(std::string& out, std::string_view open, std::string_view text, std::string_view close) {
+  out += open;
+  put(out, text);
+  out += close;
+}
+
+void put_attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  put(out, value);
+  out += '"';
+}
+
+std::string deadline_label(const Deadline& d) {
+  return d.label == "기한" ? std::string("기한") : "기한(" + d.label + ")";
+}
+
+void render_head(std::string& out, const DocSet& set) {
+  const SetMember& primary = primary_of(set);
+  out += "<div class=\"top\" onclick=\"toggleCard(this)\"><div><div class=\"fname\">";
+  put(out, primary.row.filename);
+  if (!set.attachments.empty()) {
+    out += "<span class=\"bundle-badge\">+첨부 " + std::to_string(set.attachments.size()) + "</span>";
+  }
+  if (set.bundle && !set.has_body) out += "<span class=\"bundle-badge missing-body\">본문 누락</span>";
+  if (set.assignment == "mine") out += "<span class=\"wf-badge wf-mine\">내 업무</span>";
+  if (set.assignment == "fyi") out += "<span class=\"wf-badge wf-fyi\">공람</span>";
+  if (set.workflow_status == "done") out += "<span class=\"wf-badge wf-done\">완료</span>";
+  if (set.workflow_status == "hold") out += "<span class=\"wf-badge wf-hold\">보류</span>";
+  out += "</div>";
+  put_element(out, "<div class=\"meta\">", fmt_ts(set.latest_processed), "</div>");
+  out += "</div>";
+  StatusBadge badge = status_badge(primary.row.status);
+  out += "<span class=\"badge ";
+  put(out, badge.css_class);
+  out += "\">";
+  put(out, badge.label);
+  out += "</span><span class=\"chevron\">▶</span></div>\n";
+}
+
+void render_actions(std::string& out, const DocSet& set) {
+  auto button = [&](std::string_view css, bool active, std::string_view onclick, std::string_view text) {
+    out += "<button class=\"wf-btn ";
+    out += css;
+    if (active) out += " active";
+    out += "\" onclick=\"";
+    out += onclick;
+    out += "\">";
+    out += text;
+    out += "</button>";
+  };
+  out += "<div class=\"wf-actions\">";
+  button("wf-btn-mine", set.assignment == "mine", "setCardAssignment(this, 'mine')", "내 업무");
+  button("wf-btn-fyi", set.assignment == "fyi", "setCardAssignment(this, 'fyi')", "공람");
+  button("wf-btn-done", set.workflow_status == "done", "setCardStatus(this, 'done')", "완료");
+  button("wf-btn-hold", set.workflow_status == "hold", "setCardStatus(this, 'hold')", "보류");
+  if (!set.bundle) button("wf-btn-link", false, "linkCard(this)", "공문과 연결");
+  button("wf-btn-delete", false, "deleteCard(this)", "삭제");
+  out += "</div>\n";
+}
+
+void render_list(std::string& out, std::string_view css, const std::vector<std::string>& items) {
+  if (items.empty()) return;
+  out += "<ul class=\"";
+  out += css;
+  out += "\">";
+  for (const auto& item : items) put_element(out, "<li>", item, "</li>");
+  out += "</ul>\n";
+}
+
+void render_fields(std::string& out, const DocSet& set, const Json& fields) {
+  std::string overview = common::trim(given_text(fields, "overview"));
+  if (!overview.empty()) put_element(out, "<div class=\"overview\">", overview, "</div>\n");
+
+  out += "<dl class=\"fields\">";
+  auto row = [&](std::string_view label, std::string_view value) {
+    put_element(out, "<dt>", label, "</dt>");
+    put_element(out, "<dd>", value, "</dd>");
+  };
+  auto or_unknown = [](std::string text) { return text.empty() ? std::string("미상") : text; };
+  if (!set.document_number.empty()) row("문서번호", set.document_number);
+  if (!set.receipt_date.empty()) row("수신날짜", set.receipt_date);
+  row("발신기관", or_unknown(given_text(fields, "organization")));
+  row("대상", or_unknown(given_text(fields, "target")));
+  for (const Deadline& d : set.deadlines) row(deadline_label(d), d.date);
+  if (set.deadlines.empty()) row("기한", "미상");
+  out += "</dl>\n";
+
+  static const Json NONE;
+  auto list_of = [&](const char* key) {
+    auto it = fields.find(key);
+    return normalize_action_list(it == fields.end() ? NONE : *it);
+  };
+  render_list(out, "field-list actions", list_of("actions"));
+  render_list(out, "field-list cautions", list_of("cautions"));
+}
+
+void render_attachment_note(std::string& out, const SetMember& att) {
+  if (att.fields) {
+    const Json& fields = *att.fields;
+    std::vector<std::string> lines;
+    std::string organization = given_text(fields, "organization");
+    if (!organization.empty() && organization != "미상") lines.push_back("발신기관: " + organization);
+    for (const Deadline& d : normalize_deadlines(fields)) lines.push_back(deadline_label(d) + ": " + d.date);
+    auto actions = fields.find("actions");
+    if (actions != fields.end()) {
+      std::vector<std::string> items = normalize_action_list(*actions);
+      if (items.size() > 3) items.resize(3);
+      for (auto& item : items) lines.push_back(std::move(item));
+    }
+    render_list(out, "att-note", lines);
+  } else if (!att.row.summary.value_or("").empty()) {
+    put_element(out, "<div class=\"att-note-plain\">", *att.row.summary, "</div>\n");
+  }
+}
+
+void render_attachments(std::string& out, const DocSet& set) {
+  if (set.attachments.empty()) return;
+  out += "<div class=\"attachments\"><div class=\"attachments-title\">첨부 " +
+         std::to_string(set.attachments.size()) + "건</div><ul class=\"att-list\">";
+  for (std::size_t index : set.attachments) {
+    const SetMember& att = set.members[index];
+    out += "<li><div class=\"att-top\">";
+    put_element(out, "<span class=\"att-name\">", att.row.filename, "</span>");
+    const std::string& backup = att.row.backup_path ? *att.row.backup_path : EMPTY;
+    const std::string& converted = att.row.converted_path ? *att.row.converted_path : EMPTY;
+    for (const auto& [path, label] : {std::pair{&backup, "원문 열기"}, std::pair{&converted, "변환 결과 열기"}}) {
+      if (path->empty()) continue;
+      out += ' ';
+      out += open_link(*path, label);
+    }
+    out += "</div>";
+    render_attachment_note(out, att);
+    out += "</li>\n";
+  }
+  out += "</ul></div>\n";
+}
+
+void render_full_text(std::string& out, const store::DocumentRow& primary) {
+  if (!primary.backup_path.value_or("").empty()) {
+    out += "<div class=\"detail-link\">" + open_link(*primary.backup_path, "원문 전체 보기 (한글/뷰어에서 열기)") +
+           "</div>\n";
+  } else if (!primary.detail.value_or("").empty()) {
+    put_element(out, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary><pre>", *primary.detail,
+                "</pre></details>\n");
+  }
+}
+
+void render_links(std::string& out, const store::DocumentRow& primary) {
+  if (!primary.converted_path.value_or("").empty()) {
+    out += "<div class=\"links\">" + open_link(*primary.converted_path, "변환 결과 열기") + "</div>\n";
+  }
+}
+
+void render_memos(std::string& out, const DocSet& set) {
+  out += "<div class=\"card-notes\"><div class=\"card-notes-title\">메모</div>";
+  if (!set.memos.empty()) {
+    out += "<ul class=\"card-notes-list\">";
+    for (auto it = set.memos.rbegin(); it != set.memos.rend(); ++it) {
+      put_element(out, "<li><div class=\"fb-ts\">", memo_field(*it, "timestamp"), "</div>");
+      put_element(out, "<div class=\"fb-text\">", memo_field(*it, "text"), "</div></li>");
+    }
+    out += "</ul>";
+  }
+  out +=
+      "<textarea class=\"card-note-input\" placeholder=\"이 공문 처리 메모를 남기세요\"></textarea>"
+      "<button class=\"card-note-add\" onclick=\"addCardNote(this)\">메모 추가</button>"
+      "<div class=\"card-note-status\"></div></div>\n";
+}
+
+std::string members_json(const DocSet& set) {
+  Json names = Json::array();
+  for (const SetMember& m : set.members) names.push_back(m.row.filename);
+  return common::json_text(names, common::JsonChars::as_is);
+}
+
+}  // namespace
+
+const std::map<std::string, StatusBadge, std::less<>> STATUS_BADGE = {
+    {"ok", {"badge-ok", "요약 완료"}},
+    {"blocked", {"badge-warn", "개인정보 감지(차단)"}},
+    {"ai_failed", {"badge-fail", "AI 요약 실패"}},
+    {"extract_failed", {"badge-fail", "본문 추출 실패"}},
+    {"no_text", {"badge-muted", "본문 없음"}},
+    {"disabled", {"badge-muted", "AI 요약 꺼짐"}},
+};
+
+StatusBadge status_badge(std::string_view status) {
+  auto it = STATUS_BADGE.find(status);
+  if (it != STATUS_BADGE.end()) return it->second;
+  return StatusBadge{"badge-muted", std::string(status)};
+}
+
+std::string render_card(const DocSet& set) {
+  const SetMember& primary = primary_of(set);
+  std::string out;
+  out.reserve(set.search_text.size() + primary.row.detail.value_or("").size() + 4096);
+  out += "<div class=\"card\" data-search=\"";
+  // Lower-casing already made the search text valid UTF-8.
+  common::append_escaped(out, set.search_text);
+  out += '"';
+  put_attribute(out, "data-doctype", set.doctype);
+  put_attribute(out, "data-processed", set.latest_processed);
+  put_attribute(out, "data-receipt", set.receipt_date);
+  put_attribute(out, "data-group", set.key);
+  put_attribute(out, "data-status", set.workflow_status);
+  put_attribute(out, "data-assignment", set.assignment);
+  // Single quotes here keep the JSON's own double quotes readable; escaping
+  // turns both quote characters into references, so the value cannot end early.
+  out += " data-members='";
+  put(out, members_json(set));
+  out += "'>\n";
+
+  render_head(out, set);
+  out += "<div class=\"card-body\">\n";
+  render_actions(out, set);
+  if (!set.attachments.empty() && primary.fields) {
+    out += "<div class=\"combined-note\">※ 이 요약은 본문+첨부 내용을 합쳐 분석한 결과입니다.</div>\n";
+  }
+  if (primary.fields) {
+    render_fields(out, set, *primary.fields);
+  } else if (!primary.row.summary.value_or("").empty()) {
+    put_element(out, "<div class=\"summary\">", *primary.row.summary, "</div>\n");
+  }
+  render_attachments(out, set);
+  render_full_text(out, primary.row);
+  render_links(out, primary.row);
+  render_memos(out, set);
+  out += "</div>\n</div>";
+  return out;
+}
+
+std::string open_link(std::string_view path, std::string_view label) {
+  std::string out = "<a href=\"#\" class=\"open-file-link\"";
+  put_attribute(out, "data-path", path);
+  out += " onclick=\"return openFile(event, this)\">";
+  put(out, label);
+  out += "</a>";
+  return out;
+}
+
+std::string fmt_ts(std::string_view ts) {
+  std::string out(ts);
+  for (char& c : out) {
+    if (c == 'T') c = ' ';
+  }
+  return out;
+}
+
+}  // namespace dashboard::render

@@ -1,0 +1,237 @@
+// Set building: each row finds its group key (manual link, then the naming
+// convention, then a key of its own), sets keep the order in which their keys
+// first occur, and each file name stands once per set, as its newest row.
+#include "render/doc_sets.hpp"
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/regex.hpp"
+#include "common/utf8.hpp"
+
+namespace dashboard::render {
+namespace {
+
+using common::Json;
+
+constexpr std::string_view BODY_PART = "본문";
+constexpr std::string_view DEFAULT_DEADLINE_LABEL = "기한";
+constexpr std::string_view UNKNOWN = "미상";
+
+const common::Regex& doc_group_re() {
+  // DOC_GROUP_RE: the school name is as short as possible, so the number is the
+  // run of digits right before the part marker and earlier hyphens stay in the name.
+  static const common::Regex re(R"(^\(([^()]+?)-(\d+)\s*\((본문|첨부)\))");
+  return re;
+}
+
+// A value in text form: text as it is, null as empty text, anything else as its
+// compact JSON text (numbers in decimal).
+std::string text_form(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return {};
+  return common::json_text(value, common::JsonChars::as_is);
+}
+
+const Json* member_of(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(std::string(key));
+  return it == object.end() ? nullptr : &*it;
+}
+
+template <typename V>
+std::unordered_map<std::string_view, const V*> index_of(const store::OrderedMap<V>& map) {
+  std::unordered_map<std::string_view, const V*> index;
+  index.reserve(map.size());
+  for (const auto& [key, value] : map) index.emplace(key, &value);
+  return index;
+}
+
+std::string search_text_of(const DocSet& set) {
+  std::string text;
+  for (const SetMember& m : set.members) {
+    if (!text.empty()) text += ' ';
+    text += m.row.filename;
+    text += ' ';
+    text += m.row.summary.value_or("");
+    text += ' ';
+    text += m.row.detail.value_or("");
+  }
+  text += ' ';
+  const auto& fields = primary_of(set).fields;
+  if (fields) {
+    bool first = true;
+    for (const auto& [key, value] : fields->items()) {
+      if (value.is_array()) continue;
+      if (!first) text += ' ';
+      first = false;
+      text += text_form(value);
+    }
+  }
+  std::string lowered = common::to_lower(text);
+  char* end = lowered.data() + lowered.size();
+  for (char* p = lowered.data(); (p = static_cast<char*>(std::memchr(p, '\n', end - p))) != nullptr;) *p++ = ' ';
+  return lowered;
+}
+
+void complete_set(DocSet& set) {
+  set.primary = 0;
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    if (set.members[i].part == BODY_PART) {
+      set.primary = i;
+      set.has_body = true;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    if (i != set.primary) set.attachments.push_back(i);
+  }
+  static const Json NO_FIELDS = Json::object();
+  const Json& fields = primary_of(set).fields ? *primary_of(set).fields : NO_FIELDS;
+
+  set.document_number = given_text(fields, "document_number");
+  for (std::size_t i = 0; set.document_number.empty() && i < set.attachments.size(); ++i) {
+    const auto& att_fields = set.members[set.attachments[i]].fields;
+    if (att_fields) set.document_number = given_text(*att_fields, "document_number");
+  }
+  set.bundle = !set.key.starts_with(SINGLE_KEY_PREFIX);
+  set.doctype = !set.document_number.empty() || set.bundle ? "official" : "other";
+  set.receipt_date = given_text(fields, "receipt_date");
+  set.deadlines = normalize_deadlines(fields);
+  set.search_text = search_text_of(set);
+  set.latest_processed = set.members.front().row.processed_at;
+}
+
+}  // namespace
+
+std::optional<DocGroup> parse_doc_group(std::string_view filename) {
+  common::RegexMatch m;
+  if (!doc_group_re().match_start(filename, m)) return std::nullopt;
+  return DocGroup{std::string(m.group(1)) + "-" + std::string(m.group(2)), std::string(m.group(3))};
+}
+
+std::optional<Json> fields_of(const store::DocumentRow& row) {
+  if (!row.fields_json || row.fields_json->empty()) return std::nullopt;
+  std::optional<Json> parsed = common::parse_json(*row.fields_json);
+  if (!parsed || !parsed->is_object() || parsed->empty()) return std::nullopt;
+  return parsed;
+}
+
+bool is_given(const Json& value) {
+  if (value.is_null()) return false;
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number()) return value.get<double>() != 0.0;
+  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+  return !value.empty();  // array or object
+}
+
+std::string given_text(const Json& fields, std::string_view key) {
+  const Json* value = member_of(fields, key);
+  return value && is_given(*value) ? text_form(*value) : std::string();
+}
+
+std::vector<Deadline> normalize_deadlines(const Json& fields) {
+  std::vector<Deadline> out;
+  if (const Json* list = member_of(fields, "deadlines"); list && list->is_array()) {
+    for (const Json& element : *list) {
+      const Json* date = member_of(element, "date");
+      if (!date || !is_given(*date)) continue;
+      const Json* label = member_of(element, "label");
+      std::string label_text = label && is_given(*label) ? text_form(*label) : std::string(DEFAULT_DEADLINE_LABEL);
+      out.push_back(Deadline{common::trim(label_text), common::trim(text_form(*date))});
+    }
+    if (!out.empty()) return out;
+  }
+  if (const Json* single = member_of(fields, "deadline"); single && is_given(*single)) {
+    std::string date = common::trim(text_form(*single));
+    if (!date.empty() && date != UNKNOWN) out.push_back(Deadline{std::string(DEFAULT_DEADLINE_LABEL), date});
+  }
+  return out;
+}
+
+std::vector<std::string> normalize_action_list(const Json& value) {
+  std::vector<std::string> out;
+  if (!value.is_array()) return out;
+  for (const Json& element : value) {
+    std::string text;
+    if (element.is_string()) {
+      text = common::trim(element.get_ref<const std::string&>());
+    } else if (element.is_number()) {
+      text = text_form(element);
+    } else {
+      continue;  // objects, arrays, null and true/false are not items
+    }
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return out;
+}
+
+const std::string& memo_field(const store::MemoRow& memo, std::string_view name) {
+  static const std::string EMPTY;
+  for (const auto& [key, value] : memo) {
+    if (key == name) return value;
+  }
+  return EMPTY;
+}
+
+MemosByKey group_memos(std::vector<store::MemoRow> memos) {
+  MemosByKey groups;
+  for (store::MemoRow& memo : memos) {
+    std::string key = memo_field(memo, "doc_key");
+    groups[key].push_back(std::move(memo));
+  }
+  return groups;
+}
+
+std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
+                                   const store::OrderedMap<store::GroupLink>& links,
+                                   const store::OrderedMap<std::string>& statuses,
+                                   const store::OrderedMap<std::string>& assignments, MemosByKey memos) {
+  auto link_of = index_of(links);
+  std::vector<DocSet> sets;
+  std::unordered_map<std::string, std::size_t> set_of_key;
+  std::vector<std::unordered_set<std::string>> names_of_set;
+
+  for (store::DocumentRow& row : rows) {
+    std::string key;
+    std::optional<std::string> part;
+    if (auto link = link_of.find(row.filename); link != link_of.end()) {
+      key = link->second->group_key;
+      part = link->second->part;
+    } else if (auto group = parse_doc_group(row.filename)) {
+      key = std::move(group->key);
+      part = std::move(group->part);
+    } else {
+      key = std::string(SINGLE_KEY_PREFIX) + std::to_string(row.id);
+    }
+    auto [it, inserted] = set_of_key.emplace(key, sets.size());
+    if (inserted) {
+      sets.push_back(DocSet{});
+      sets.back().key = key;
+      names_of_set.emplace_back();
+    }
+    std::size_t s = it->second;
+    if (!names_of_set[s].insert(row.filename).second) continue;  // a newer row of this file came first
+    std::optional<Json> fields = fields_of(row);
+    sets[s].members.push_back(SetMember{std::move(row), std::move(part), std::move(fields)});
+  }
+
+  auto status_of = index_of(statuses);
+  auto assignment_of = index_of(assignments);
+  for (DocSet& set : sets) {
+    complete_set(set);
+    if (auto it = status_of.find(set.key); it != status_of.end()) set.workflow_status = *it->second;
+    if (auto it = assignment_of.find(set.key); it != assignment_of.end()) set.assignment = *it->second;
+    if (auto it = memos.find(set.key); it != memos.end()) set.memos = std::move(it->second);
+  }
+  return sets;
+}
+
+void count_set(SetCounters& counters, const DocSet& set) {
+  ++(set.doctype == "official" ? counters.official : counters.other);
+  if (set.assignment == "mine") ++counters.mine;
+  if (set.assignment == "fyi") ++counters.fyi;
+}
+
+}  // namespace dashboard::render

@@ -1,0 +1,262 @@
+// Card markup: the data attributes, the head line and its badges, the action
+// row, the content, attachments, full-text, links and memo blocks, and the
+// escaping of every outside text.
+#include "render/card_markup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/regex.hpp"
+#include "common/utf8.hpp"
+
+namespace dashboard::render {
+namespace {
+
+using common::Json;
+using store::DocumentRow;
+
+DocumentRow make_row(long long id, std::string filename, std::optional<std::string> fields_json = std::nullopt) {
+  DocumentRow row;
+  row.id = id;
+  row.filename = std::move(filename);
+  row.processed_at = "2026-09-05T14:03:1" + std::to_string(id % 10);
+  row.status = "ok";
+  row.fields_json = std::move(fields_json);
+  return row;
+}
+
+struct Annotations {
+  store::OrderedMap<std::string> statuses;
+  store::OrderedMap<std::string> assignments;
+  MemosByKey memos;
+};
+
+// The card of the first set that the rows form.
+std::string card_of(std::vector<DocumentRow> rows, const Annotations& a = {}) {
+  auto sets = build_doc_sets(std::move(rows), {}, a.statuses, a.assignments, a.memos);
+  return render_card(sets.at(0));
+}
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+// What the browser makes of an attribute value: each reference undone once.
+std::string unescape(std::string_view text) {
+  static const std::pair<std::string_view, char> REFS[] = {
+      {"&quot;", '"'}, {"&#x27;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [ref, ch] : REFS) {
+      if (text.substr(i, ref.size()) == ref) {
+        out += ch;
+        i += ref.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+TEST(CardMarkup, DataAttributesInOrder) {
+  Annotations a;
+  a.statuses = {{"학교-1", "done"}};
+  a.assignments = {{"학교-1", "fyi"}};
+  auto card = card_of({make_row(2, "(학교-1 (첨부) B", R"({"document_number": "N"})"),
+                       make_row(1, "(학교-1 (본문) A", R"({"receipt_date": "9월 1일"})")},
+                      a);
+  EXPECT_TRUE(card.starts_with(
+      "<div class=\"card\" data-search=\"(학교-1 (첨부) b   (학교-1 (본문) a   9월 1일\" data-doctype=\"official\" "
+      "data-processed=\"2026-09-05T14:03:12\" data-receipt=\"9월 1일\" data-group=\"학교-1\" data-status=\"done\" "
+      "data-assignment=\"fyi\" data-members='[&quot;(학교-1 (첨부) B&quot;, &quot;(학교-1 (본문) A&quot;]'>"))
+      << card.substr(0, 600);
+}
+
+TEST(CardMarkup, PlainRowWithNothingToShow) {
+  auto card = card_of({make_row(1, "a.hwp")});
+  EXPECT_TRUE(contains(card, "<div class=\"wf-actions\">"));
+  EXPECT_TRUE(contains(card, "<div class=\"card-notes\"><div class=\"card-notes-title\">메모</div><textarea"));
+  for (const char* absent : {"class=\"summary\"", "class=\"fields\"", "class=\"overview\"", "card-notes-list",
+                             "combined-note", "attachments", "detail-link", "<details", "class=\"links\""}) {
+    EXPECT_FALSE(contains(card, absent)) << absent;
+  }
+  EXPECT_TRUE(contains(card, "<div class=\"meta\">2026-09-05 14:03:11</div>"));
+}
+
+TEST(CardMarkup, StatusBadges) {
+  static const struct {
+    const char* status;
+    const char* expected;
+  } cases[] = {
+      {"ok", "<span class=\"badge badge-ok\">요약 완료</span>"},
+      {"blocked", "<span class=\"badge badge-warn\">개인정보 감지(차단)</span>"},
+      {"ai_failed", "<span class=\"badge badge-fail\">AI 요약 실패</span>"},
+      {"extract_failed", "<span class=\"badge badge-fail\">본문 추출 실패</span>"},
+      {"no_text", "<span class=\"badge badge-muted\">본문 없음</span>"},
+      {"disabled", "<span class=\"badge badge-muted\">AI 요약 꺼짐</span>"},
+      {"pending", "<span class=\"badge badge-muted\">pending</span>"},
+      {"<b>\"x\"", "<span class=\"badge badge-muted\">&lt;b&gt;&quot;x&quot;</span>"},
+  };
+  for (const auto& c : cases) {
+    DocumentRow row = make_row(1, "a.hwp");
+    row.status = c.status;
+    EXPECT_TRUE(contains(card_of({row}), c.expected)) << c.status;
+  }
+}
+
+TEST(CardMarkup, FieldsWithoutValuesReadUnknown) {
+  auto card = card_of({make_row(1, "a.hwp", R"({"overview": "  "})")});
+  EXPECT_TRUE(contains(card, "<dl class=\"fields\"><dt>발신기관</dt><dd>미상</dd><dt>대상</dt><dd>미상</dd>"
+                             "<dt>기한</dt><dd>미상</dd></dl>"));
+  EXPECT_FALSE(contains(card, "overview"));
+
+  card = card_of({make_row(1, "a.hwp", R"({"document_number": "교무-1", "receipt_date": "R", "organization": "O",
+      "target": "T", "overview": " 개요 ", "actions": ["a1", " "], "cautions": "not a list"})")});
+  EXPECT_TRUE(contains(card, "<div class=\"overview\">개요</div>"));
+  EXPECT_TRUE(contains(card, "<dl class=\"fields\"><dt>문서번호</dt><dd>교무-1</dd><dt>수신날짜</dt><dd>R</dd>"
+                             "<dt>발신기관</dt><dd>O</dd><dt>대상</dt><dd>T</dd><dt>기한</dt><dd>미상</dd></dl>"));
+  EXPECT_TRUE(contains(card, "<ul class=\"field-list actions\"><li>a1</li></ul>"));
+  EXPECT_FALSE(contains(card, "cautions"));
+}
+
+TEST(CardMarkup, LabelledDeadlines) {
+  auto card = card_of({make_row(2, "(학교-1 (첨부) B", R"({"deadlines": [{"label": "제출", "date": "9월 5일"}]})"),
+                       make_row(1, "(학교-1 (본문) A", R"({"deadlines": [{"label": "제출", "date": "9월 5일"},
+                           {"date": "9월 9일"}]})")});
+  EXPECT_TRUE(contains(card, "<dt>기한(제출)</dt><dd>9월 5일</dd><dt>기한</dt><dd>9월 9일</dd></dl>"));
+  EXPECT_TRUE(contains(card, "<ul class=\"att-note\"><li>기한(제출): 9월 5일</li></ul>"));
+  EXPECT_TRUE(contains(card, "<div class=\"combined-note\">"));
+}
+
+TEST(CardMarkup, AttachmentNotes) {
+  DocumentRow quiet = make_row(4, "(학교-1 (첨부) quiet", R"({"organization": "미상", "actions": "x"})");
+  quiet.summary = "quiet summary";
+  DocumentRow busy = make_row(3, "(학교-1 (첨부) busy",
+                              R"({"organization": "교육청", "deadline": "9월 1일", "actions": ["1", "2", "3", "4", "5"]})");
+  DocumentRow plain = make_row(2, "(학교-1 (첨부) plain");
+  plain.summary = "plain <summary>";
+  plain.backup_path = "/b/plain.hwp";
+  DocumentRow body = make_row(1, "(학교-1 (본문) body");
+  auto card = card_of({quiet, busy, plain, body});
+
+  EXPECT_TRUE(contains(card, "<div class=\"attachments-title\">첨부 3건</div>"));
+  EXPECT_TRUE(contains(card, "<span class=\"bundle-badge\">+첨부 3</span>"));
+  EXPECT_FALSE(contains(card, "<div class=\"att-note-plain\">quiet summary"));
+  EXPECT_TRUE(contains(card, "<span class=\"att-name\">(학교-1 (첨부) quiet</span></div></li>"));
+  EXPECT_TRUE(contains(card, "<ul class=\"att-note\"><li>발신기관: 교육청</li><li>기한: 9월 1일</li>"
+                             "<li>1</li><li>2</li><li>3</li></ul>"));
+  EXPECT_TRUE(contains(card, "<span class=\"att-name\">(학교-1 (첨부) plain</span> <a href=\"#\" "
+                             "class=\"open-file-link\" data-path=\"/b/plain.hwp\" onclick=\"return openFile(event, "
+                             "this)\">원문 열기</a></div><div class=\"att-note-plain\">plain &lt;summary&gt;</div>"));
+  EXPECT_FALSE(contains(card, "combined-note"));  // the primary has no fields
+}
+
+TEST(CardMarkup, FullTextAndLinks) {
+  DocumentRow both = make_row(1, "a.hwp");
+  both.backup_path = "/b/a.hwp";
+  both.converted_path = "/c/a.pdf";
+  both.detail = "full text";
+  auto card = card_of({both});
+  EXPECT_TRUE(contains(card, "<div class=\"detail-link\">" + open_link("/b/a.hwp", "원문 전체 보기 (한글/뷰어에서 열기)") +
+                                 "</div>"));
+  EXPECT_TRUE(contains(card, "<div class=\"links\">" + open_link("/c/a.pdf", "변환 결과 열기") + "</div>"));
+  EXPECT_FALSE(contains(card, "<details"));
+
+  DocumentRow text_only = make_row(1, "a.hwp");
+  text_only.detail = "line</pre><script>";
+  card = card_of({text_only});
+  EXPECT_TRUE(contains(card, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary>"
+                             "<pre>line&lt;/pre&gt;&lt;script&gt;</pre></details>"));
+}
+
+TEST(CardMarkup, LinkButtonOnlyOutsideBundles) {
+  EXPECT_TRUE(contains(card_of({make_row(1, "a.hwp")}), "onclick=\"linkCard(this)\">공문과 연결</button>"));
+  EXPECT_FALSE(contains(card_of({make_row(1, "(학교-1 (첨부) a")}), "linkCard"));
+}
+
+TEST(CardMarkup, MemosNewestFirst) {
+  Annotations a;
+  for (const char* text : {"A", "B", "C"}) {
+    a.memos["__single__1"].push_back({{"timestamp", std::string("2026-09-0") + text}, {"doc_key", "__single__1"}, {"text", text}});
+  }
+  a.memos["__single__1"].push_back({{"timestamp", "T"}});  // a memo row without its text
+  auto card = card_of({make_row(1, "a.hwp")}, a);
+  EXPECT_TRUE(contains(card, "<ul class=\"card-notes-list\"><li><div class=\"fb-ts\">T</div><div class=\"fb-text\">"
+                             "</div></li><li><div class=\"fb-ts\">2026-09-0C</div><div class=\"fb-text\">C</div></li>"
+                             "<li><div class=\"fb-ts\">2026-09-0B</div>"));
+  EXPECT_LT(card.find(">B<"), card.find(">A<"));
+}
+
+TEST(CardMarkup, AssignmentAndStatusBadges) {
+  Annotations a;
+  a.statuses = {{"학교-1", "done"}};
+  a.assignments = {{"학교-1", "mine"}};
+  auto card = card_of({make_row(1, "(학교-1 (첨부) a")}, a);
+  EXPECT_TRUE(contains(card, "(학교-1 (첨부) a<span class=\"bundle-badge missing-body\">본문 누락</span>"
+                             "<span class=\"wf-badge wf-mine\">내 업무</span><span class=\"wf-badge wf-done\">완료</span>"
+                             "</div>"));
+  EXPECT_TRUE(contains(card, "<button class=\"wf-btn wf-btn-mine active\" onclick=\"setCardAssignment(this, 'mine')\">"));
+  EXPECT_TRUE(contains(card, "<button class=\"wf-btn wf-btn-done active\" onclick=\"setCardStatus(this, 'done')\">"));
+  EXPECT_TRUE(contains(card, "<button class=\"wf-btn wf-btn-fyi\" onclick"));
+
+  a.statuses = {{"학교-1", "weird"}};
+  a.assignments = {{"학교-1", "other\""}};
+  card = card_of({make_row(1, "(학교-1 (첨부) a")}, a);
+  EXPECT_FALSE(contains(card, "wf-badge"));
+  EXPECT_TRUE(contains(card, "data-status=\"weird\" data-assignment=\"other&quot;\""));
+}
+
+TEST(CardMarkup, HostileTextIsEscapedEverywhere) {
+  const std::string evil = "(학교-1 (본문) \"q\" 'a' <b>&amp; </script>";
+  Annotations a;
+  a.memos["학교-1"] = {{{"timestamp", "<t>"}, {"doc_key", "학교-1"}, {"text", "</script><img src=x onerror=alert(1)>"}}};
+  DocumentRow att = make_row(2, "(학교-1 (첨부) <att>'\"");
+  att.backup_path = "/b/\"onmouseover=\"x";
+  auto card = card_of({att, make_row(1, evil, R"({"organization": "<org>", "overview": "</div>"})")}, a);
+
+  EXPECT_FALSE(contains(card, "</script>"));
+  EXPECT_FALSE(contains(card, "<b>"));
+  EXPECT_FALSE(contains(card, "<att>"));
+  EXPECT_FALSE(contains(card, "<img"));
+  EXPECT_FALSE(contains(card, "<org>"));
+  EXPECT_TRUE(contains(card, "data-path=\"/b/&quot;onmouseover=&quot;x\""));
+  EXPECT_TRUE(contains(card, "<div class=\"fname\">(학교-1 (본문) &quot;q&quot; &#x27;a&#x27; &lt;b&gt;&amp;amp; "
+                             "&lt;/script&gt;<span"));
+
+  static const common::Regex members_re("data-members='([^']*)'");
+  common::RegexMatch m;
+  ASSERT_TRUE(members_re.search(card, m));
+  auto names = common::parse_json(unescape(m.group(1)));
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(*names, Json::array({att.filename, evil}));
+}
+
+TEST(CardMarkup, InvalidUtf8NeverReachesThePage) {
+  Annotations a;
+  a.memos["__single__1"] = {{{"timestamp", "\xff"}, {"doc_key", "__single__1"}, {"text", "bad \xc3 byte"}}};
+  DocumentRow row = make_row(1, "name \xfe\xff.hwp", "{\"overview\": \"\xff\"}");
+  row.summary = "sum \xed\xa0\x80";
+  row.status = "st\xff";
+  auto card = card_of({row}, a);
+  EXPECT_TRUE(common::is_valid_utf8(card));
+  EXPECT_TRUE(contains(card, "bad \xEF\xBF\xBD byte"));
+}
+
+TEST(OpenLink, Markup) {
+  EXPECT_EQ(open_link("C:\\a & b\\'x'.hwp", "<열기>"),
+            "<a href=\"#\" class=\"open-file-link\" data-path=\"C:\\a &amp; b\\&#x27;x&#x27;.hwp\" "
+            "onclick=\"return openFile(event, this)\">&lt;열기&gt;</a>");
+}
+
+TEST(FmtTs, ReplacesEveryT) {
+  static const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"2026-09-05T14:03:11", "2026-09-05 14:03:11"}, {"", ""}, {"TxT", " x "}, {"t", "t"}};
+  for (const auto& c : cases) EXPECT_EQ(fmt_ts(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace dashboard::render

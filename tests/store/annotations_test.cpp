@@ -1,0 +1,246 @@
+// The annotation files: reading hand-edited files, the ordered-map rules of the
+// key-value files, memo appends with the upgrade of the old memo file, the
+// schedule export, and changes from many threads at once.
+#include "store/annotations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "common/csv.hpp"
+#include "common/regex.hpp"
+#include "store/document_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace dashboard::store {
+namespace {
+
+using testing::read_text;
+using testing::write_text;
+using Map = OrderedMap<std::string>;
+
+const std::string BOM = "\xEF\xBB\xBF";
+
+class AnnotationsTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  common::Settings settings = common::Settings::in_directory(dir.path() / "state");
+};
+
+TEST_F(AnnotationsTest, MissingFilesReadEmptyAndReadingCreatesNothing) {
+  EXPECT_TRUE(read_feedback(settings).empty());
+  EXPECT_TRUE(read_card_status(settings).empty());
+  EXPECT_TRUE(read_card_assignment(settings).empty());
+  EXPECT_TRUE(read_group_links(settings).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "state"));
+}
+
+TEST_F(AnnotationsTest, SettingThenClearingLeavesTheHeaderAlone) {
+  set_card_status(settings, "K", "done");
+  EXPECT_EQ(read_text(settings.CARD_STATUS_CSV_PATH), BOM + "doc_key,status\r\nK,done\r\n");
+  set_card_status(settings, "K", "");
+  EXPECT_EQ(read_text(settings.CARD_STATUS_CSV_PATH), BOM + "doc_key,status\r\n");
+}
+
+TEST_F(AnnotationsTest, RemovalOnAMissingFileCreatesItWithTheHeader) {
+  set_card_assignment(settings, "K", "");
+  EXPECT_EQ(read_text(settings.CARD_ASSIGNMENT_CSV_PATH), BOM + "doc_key,assignment\r\n");
+}
+
+TEST_F(AnnotationsTest, KeysKeepTheirPlaces) {
+  for (const char* key : {"A", "B", "C"}) set_card_assignment(settings, key, "fyi");
+  set_card_assignment(settings, "B", "mine");
+  set_card_assignment(settings, "D", "fyi");
+  EXPECT_EQ(read_card_assignment(settings), (Map{{"A", "fyi"}, {"B", "mine"}, {"C", "fyi"}, {"D", "fyi"}}));
+}
+
+TEST_F(AnnotationsTest, HandEditedFilesReadSanely) {
+  static const struct {
+    const char* name;
+    std::string file;
+    Map expected;
+  } cases[] = {
+      {"repeated key: later value, first place", "doc_key,status\r\nA,done\r\nB,hold\r\nA,hold\r\n",
+       {{"A", "hold"}, {"B", "hold"}}},
+      {"empty key dropped", "doc_key,status\r\n,done\r\nA,done\r\n", {{"A", "done"}}},
+      {"no byte-order mark, LF only", "doc_key,status\nA,done\n", {{"A", "done"}}},
+      {"lone CR line ends", "doc_key,status\rA,done\rB,hold", {{"A", "done"}, {"B", "hold"}}},
+      {"short row reads empty value", "doc_key,status\r\nA\r\n", {{"A", ""}}},
+      {"extra fields ignored", "doc_key,status\r\nA,done,x,y\r\n", {{"A", "done"}}},
+      {"columns found by name", "status,doc_key\r\ndone,A\r\n", {{"A", "done"}}},
+      {"value column missing from header", "doc_key\r\nA,done\r\n", {{"A", ""}}},
+      {"key column missing from header", "status\r\ndone\r\n", {}},
+      {"stray quotes", "doc_key,status\r\n\"A\"x,do\"ne\r\n", {{"Ax", "do\"ne"}}},
+      {"header only", "doc_key,status\r\n", {}},
+      {"empty file", "", {}},
+      {"hostile text kept as bytes", "doc_key,status\r\n</script>\xff,\"<&'\"\r\n", {{"</script>\xff", "<&'"}}},
+  };
+  for (const auto& c : cases) {
+    write_text(settings.CARD_STATUS_CSV_PATH, c.file);
+    EXPECT_EQ(read_card_status(settings), c.expected) << c.name;
+  }
+}
+
+TEST_F(AnnotationsTest, RewriteMergesRepeatedKeysAndDropsEmptyOnes) {
+  write_text(settings.CARD_STATUS_CSV_PATH, "doc_key,status\r\nA,done\r\n,hold\r\nB,x\r\nA,hold\r\n");
+  set_card_status(settings, "C", "done");
+  EXPECT_EQ(read_text(settings.CARD_STATUS_CSV_PATH), BOM + "doc_key,status\r\nA,hold\r\nB,x\r\nC,done\r\n");
+}
+
+TEST_F(AnnotationsTest, GroupLinks) {
+  write_text(settings.GROUP_LINKS_CSV_PATH,
+             "filename,group_key,part\r\na.hwp,K1,\r\nb.hwp,,본문\r\n,K2,본문\r\nc.hwp,K2\r\nd.hwp,K3,본문\r\n");
+  auto links = read_group_links(settings);
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0].first, "a.hwp");
+  EXPECT_EQ(links[0].second.group_key, "K1");
+  EXPECT_EQ(links[0].second.part, "첨부");
+  EXPECT_EQ(links[1].first, "c.hwp");
+  EXPECT_EQ(links[1].second.part, "첨부");
+  EXPECT_EQ(links[2].second.part, "본문");
+
+  set_group_link(settings, "a.hwp", "", "본문");
+  set_group_link(settings, "e, \"quoted\".hwp", "K4", "");
+  EXPECT_EQ(read_text(settings.GROUP_LINKS_CSV_PATH),
+            BOM + "filename,group_key,part\r\nc.hwp,K2,첨부\r\nd.hwp,K3,본문\r\n\"e, \"\"quoted\"\".hwp\",K4,첨부\r\n");
+}
+
+TEST_F(AnnotationsTest, FirstMemoCreatesTheFile) {
+  append_feedback(settings, "첫 메모", "K");
+  std::string text = read_text(settings.FEEDBACK_CSV_PATH);
+  static const common::Regex expected(
+      "^\xEF\xBB\xBFtimestamp,doc_key,text\r\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d,K,첫 메모\r\n$");
+  EXPECT_TRUE(expected.full_match(text)) << text;
+}
+
+TEST_F(AnnotationsTest, MemosReadBackUnchangedAndAppendsAddNoMark) {
+  const std::string hostile = "a, \"quoted\"\r\nnext line\n</script><&'\xff";
+  append_feedback(settings, "one");
+  append_feedback(settings, hostile, "K,1");
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 2u);
+  EXPECT_EQ(memos[0][1], (std::pair<std::string, std::string>{"doc_key", ""}));
+  EXPECT_EQ(memos[1][1].second, "K,1");
+  EXPECT_EQ(memos[1][2], (std::pair<std::string, std::string>{"text", hostile}));
+  std::string file = read_text(settings.FEEDBACK_CSV_PATH);
+  EXPECT_EQ(file.find(BOM, 1), std::string::npos);
+}
+
+TEST_F(AnnotationsTest, OldTwoColumnMemoFileIsUpgraded) {
+  write_text(settings.FEEDBACK_CSV_PATH,
+             "timestamp,text\r\n2026-01-01T09:00:00,first\r\n2026-01-02T09:00:00,\"second, with comma\"\r\n");
+  append_feedback(settings, "third", "K");
+  std::string file = read_text(settings.FEEDBACK_CSV_PATH);
+  EXPECT_TRUE(file.starts_with(BOM + "timestamp,doc_key,text\r\n2026-01-01T09:00:00,,first\r\n"
+                                     "2026-01-02T09:00:00,,\"second, with comma\"\r\n"))
+      << file;
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 3u);
+  EXPECT_EQ(memos[2][1].second, "K");
+  EXPECT_EQ(memos[2][2].second, "third");
+}
+
+TEST_F(AnnotationsTest, AppendAfterAHandEditedLastLine) {
+  write_text(settings.FEEDBACK_CSV_PATH, "timestamp,doc_key,text\r\nT1,K,last memo without line end");
+  append_feedback(settings, "new", "K");
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 2u);
+  EXPECT_EQ(memos[0][2].second, "last memo without line end");
+  EXPECT_EQ(memos[1][2].second, "new");
+}
+
+TEST_F(AnnotationsTest, EmptyMemoFileGetsItsHeader) {
+  write_text(settings.FEEDBACK_CSV_PATH, "");
+  append_feedback(settings, "memo");
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 1u);
+  EXPECT_EQ(memos[0][2].second, "memo");
+}
+
+TEST_F(AnnotationsTest, MemoRowsFollowTheFilesOwnHeader) {
+  write_text(settings.FEEDBACK_CSV_PATH, "timestamp,text,extra\r\nT1\r\nT2,b,c,d\r\n");
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 2u);
+  EXPECT_EQ(memos[0], (MemoRow{{"timestamp", "T1"}, {"text", ""}, {"extra", ""}}));
+  EXPECT_EQ(memos[1], (MemoRow{{"timestamp", "T2"}, {"text", "b"}, {"extra", "c"}}));
+}
+
+TEST_F(AnnotationsTest, ScheduleExport) {
+  write_schedule_csv(settings, {});
+  EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH), BOM + "date,organization,filename,deadline_text,group_key\r\n");
+  write_schedule_csv(settings, {{"2026-09-05", "교육청", "a,b.hwp", "제출: 9월 5일", "K"}, {"", "", "c.hwp", "미정", ""}});
+  EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH),
+            BOM + "date,organization,filename,deadline_text,group_key\r\n"
+                  "2026-09-05,교육청,\"a,b.hwp\",제출: 9월 5일,K\r\n,,c.hwp,미정,\r\n");
+}
+
+TEST_F(AnnotationsTest, FailuresReachTheCaller) {
+  std::filesystem::create_directories(settings.CARD_STATUS_CSV_PATH);  // a directory where the file belongs
+  EXPECT_THROW(read_card_status(settings), std::exception);
+  EXPECT_THROW(set_card_status(settings, "K", "done"), std::exception);
+  std::filesystem::create_directories(settings.SCHEDULE_CSV_PATH);
+  EXPECT_THROW(write_schedule_csv(settings, {}), std::exception);
+}
+
+TEST_F(AnnotationsTest, DeletingDocumentsKeepsTheirAnnotations) {
+  for (const char* name : {"a.hwp", "b.hwp", "a.hwp"}) record_document(settings.DB_PATH, {name, "ok", {}, {}, {}, {}, {}});
+  set_card_status(settings, "__single__1", "done");
+  append_feedback(settings, "memo", "__single__1");
+  EXPECT_EQ(delete_documents(settings, {"a.hwp"}), 2);
+  EXPECT_EQ(delete_documents(settings, {}), 0);
+  EXPECT_EQ(list_documents(settings.DB_PATH).size(), 1u);
+  EXPECT_EQ(read_card_status(settings).size(), 1u);
+  EXPECT_EQ(read_feedback(settings).size(), 1u);
+}
+
+TEST_F(AnnotationsTest, SimultaneousChangesAreAllKept) {
+  constexpr int THREADS = 8;
+  constexpr int EACH = 15;
+  std::atomic<bool> writing{true};
+  std::atomic<int> bad_reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 2; ++r) {
+    readers.emplace_back([&] {
+      while (writing) {
+        // Every read must see a whole file: every value it holds is complete.
+        for (const auto& [key, value] : read_card_status(settings)) {
+          if (value != "done") ++bad_reads;
+        }
+        for (const auto& memo : read_feedback(settings)) {
+          if (memo.size() != 3 || !memo[2].second.starts_with("memo ")) ++bad_reads;
+        }
+      }
+    });
+  }
+  std::vector<std::thread> writers;
+  for (int t = 0; t < THREADS; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < EACH; ++i) {
+        std::string id = std::to_string(t) + "-" + std::to_string(i);
+        append_feedback(settings, "memo " + id + ",\r\n\"line\"", "K" + id);
+        set_card_status(settings, "K" + id, "done");
+        set_group_link(settings, "f" + id + ".hwp", "G", "");
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  writing = false;
+  for (auto& r : readers) r.join();
+
+  EXPECT_EQ(bad_reads, 0);
+  std::set<std::string> memo_keys;
+  for (const auto& memo : read_feedback(settings)) memo_keys.insert(memo[1].second);
+  EXPECT_EQ(memo_keys.size(), static_cast<std::size_t>(THREADS * EACH));
+  EXPECT_EQ(read_feedback(settings).size(), static_cast<std::size_t>(THREADS * EACH));
+  EXPECT_EQ(read_card_status(settings).size(), static_cast<std::size_t>(THREADS * EACH));
+  EXPECT_EQ(read_group_links(settings).size(), static_cast<std::size_t>(THREADS * EACH));
+  // No temporary file is left beside the annotation files.
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path() / "state")) ++files;
+  EXPECT_EQ(files, 3);
+}
+
+}  // namespace
+}  // namespace dashboard::store
