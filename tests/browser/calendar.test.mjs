@@ -213,6 +213,23 @@ test('after a month change a day whose items are all done shows its number in th
   await page.close();
 });
 
+test("today on a neighbouring month's day marks its dim cell, and a selection outlines over today's mark", async () => {
+  const page = await browser.newPage();
+  await page.clock.install({ time: new Date('2026-08-30T12:00:00') });
+  await page.goto(`${dashboard.url}?month=2026-09`);
+  await page.getByRole('button', { name: '›' }).click();
+  await page.getByRole('button', { name: '‹' }).click();
+  const cell = page.locator('.cal-cell[data-date="2026-08-30"]');
+  assert.equal(await cell.getAttribute('class'), 'cal-cell dim today has-items');
+  assert.equal(await page.locator('.cal-cell.today').count(), 1);
+  const outline = () => cell.evaluate((el) => getComputedStyle(el).boxShadow);
+  const todayOutline = await outline();
+  await cell.click();
+  assert.equal(await cell.getAttribute('class'), 'cal-cell dim today has-items selected');
+  assert.notEqual(await outline(), todayOutline, 'the selection outline wins over today');
+  await page.close();
+});
+
 test('a click on a day limits the agenda to it, 전체보기 lifts the limit, a month change clears it', async () => {
   const { page } = await openPage(`${dashboard.url}?month=2026-09`);
   const reset = page.locator('#agendaResetBtn');
