@@ -1,5 +1,440 @@
 // page script
 
+// Cards and calendar
+// Every name is global: the server's markup calls these functions from inline
+// event attributes. The script is inserted into the page unchanged, so its text
+// never holds a closing script tag or an HTML comment opener.
+
+var activeType = 'all';
+var activeAssignment = 'all';
+var sortDesc = true;
+var autoRefreshBannerShown = false;
+
+var STATUS_POLL_INTERVAL_MS = 30000;
+var CARD_FLASH_MS = 1500;
+var MAX_UNDATED_AGENDA_ITEMS = 30;
+var CONNECTION_FAILURE_TEXT = '서버에 연결할 수 없습니다. papyrn 실행 중 열리는 http://127.0.0.1 주소로 접속해 주세요.';
+var SHORT_CONNECTION_FAILURE_TEXT = '서버에 연결할 수 없습니다.';
+
+var HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#x27;' };
+
+function escapeHtml(s) {
+  if (s === null || s === undefined) return '';
+  return String(s).replace(/[&<>"']/g, function (c) { return HTML_ESCAPES[c]; });
+}
+
+function chatToken() {
+  var el = document.getElementById('chatToken');
+  if (!el) return '';
+  try {
+    var token = JSON.parse(el.textContent);
+    return typeof token === 'string' ? token : '';
+  } catch (e) {
+    return '';
+  }
+}
+
+// Posts a JSON payload with the page token. Resolves with the reply object;
+// rejects when the server cannot be reached or the reply is not JSON, which
+// the callers treat as a connection failure, apart from a refusal (ok false).
+function postJsonWithToken(path, payload) {
+  return fetch(path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Papyrn-Chat-Token': chatToken() },
+    body: JSON.stringify(payload),
+  }).then(function (response) { return response.json(); });
+}
+
+function replyIsOk(reply) {
+  return !!(reply && reply.ok === true);
+}
+
+function reloadPage() {
+  location.reload();
+}
+
+function enclosingCard(el) {
+  return el.closest('.card');
+}
+
+function cardMembers(card) {
+  try {
+    var members = JSON.parse(card.getAttribute('data-members') || '');
+    return Array.isArray(members) ? members : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function toggleCard(top) {
+  var card = enclosingCard(top);
+  if (card) card.classList.toggle('open');
+}
+
+function openFile(evt, el) {
+  if (evt) evt.preventDefault();
+  var path = el.getAttribute('data-path') || '';
+  Promise.resolve()
+    .then(function () { return fetch('/open?path=' + encodeURIComponent(path)); })
+    .catch(function () { alert(CONNECTION_FAILURE_TEXT); });
+  return false;
+}
+
+function addCardNote(btn) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  var input = card.querySelector('.card-note-input');
+  var status = card.querySelector('.card-note-status');
+  var text = input ? input.value.trim() : '';
+  if (!text) return;
+  if (status) status.textContent = '저장 중...';
+  postJsonWithToken('/feedback', { text: text, doc_key: card.getAttribute('data-group') || '' }).then(
+    function (reply) {
+      if (replyIsOk(reply)) reloadPage();
+      else if (status) status.textContent = '저장 실패';
+    },
+    function () {
+      if (status) status.textContent = CONNECTION_FAILURE_TEXT;
+    });
+}
+
+// A click on the mark the card already has clears it; any other click sets it.
+function toggledMark(card, attribute, clicked) {
+  var current = card.getAttribute(attribute) || '';
+  return clicked === current ? '' : clicked;
+}
+
+function postMarkAndReload(path, payload) {
+  postJsonWithToken(path, payload).then(
+    function (reply) { if (replyIsOk(reply)) reloadPage(); },
+    function () {});
+}
+
+function setCardStatus(btn, status) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  postMarkAndReload('/card-status', {
+    doc_key: card.getAttribute('data-group') || '',
+    status: toggledMark(card, 'data-status', status),
+  });
+}
+
+function setCardAssignment(btn, assignment) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  postMarkAndReload('/card-assignment', {
+    doc_key: card.getAttribute('data-group') || '',
+    assignment: toggledMark(card, 'data-assignment', assignment),
+  });
+}
+
+function deleteCard(btn) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  var fname = card.querySelector('.fname');
+  var name = fname ? fname.textContent : '';
+  var question = '이 카드를 목록에서 삭제할까요?\n(' + name + ')\n\n실제 파일은 지워지지 않고, 대시보드 기록만 삭제됩니다.';
+  if (!confirm(question)) return;
+  postJsonWithToken('/delete-card', { filenames: cardMembers(card) || [] }).then(
+    function (reply) { if (replyIsOk(reply)) reloadPage(); },
+    function () { alert(SHORT_CONNECTION_FAILURE_TEXT); });
+}
+
+function linkCard(btn) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  var groupKey = prompt('연결할 공문의 그룹 키를 입력하세요 (예: 한빛초등학교-1782).\n' +
+    '대상 공문 카드를 펼치면 상단에 표시된 문서번호나 카드 URL로 확인할 수 있습니다.');
+  if (!groupKey) return;
+  var part = prompt('이 문서는 그 공문의 "본문"인가요, "첨부"인가요?', '첨부');
+  if (!part) return;
+  var members = cardMembers(card);
+  if (!members || !members.length) return;
+  postJsonWithToken('/link-card', { filename: String(members[0]), group_key: groupKey.trim(), part: part.trim() }).then(
+    function (reply) {
+      if (replyIsOk(reply)) reloadPage();
+      else alert('연결 실패');
+    },
+    function () { alert(SHORT_CONNECTION_FAILURE_TEXT); });
+}
+
+function applyFilters() {
+  var search = document.getElementById('search');
+  var q = search ? search.value.trim().toLowerCase() : '';
+  var cards = document.querySelectorAll('.card');
+  for (var i = 0; i < cards.length; i++) {
+    var card = cards[i];
+    var matchesSearch = !q || (card.getAttribute('data-search') || '').indexOf(q) !== -1;
+    var matchesType = activeType === 'all' || activeType === card.getAttribute('data-doctype');
+    var matchesAssignment = activeAssignment === 'all' || activeAssignment === card.getAttribute('data-assignment');
+    card.style.display = matchesSearch && matchesType && matchesAssignment ? '' : 'none';
+  }
+}
+
+function filterCards() {
+  applyFilters();
+}
+
+function markActiveTab(tabs, btn) {
+  for (var i = 0; i < tabs.length; i++) tabs[i].classList.remove('active');
+  if (btn) btn.classList.add('active');
+}
+
+function setType(type, btn) {
+  activeType = type;
+  markActiveTab(document.querySelectorAll('.type-tab:not(.assignment-tab)'), btn);
+  applyFilters();
+}
+
+function setAssignmentFilter(assignment, btn) {
+  activeAssignment = assignment;
+  markActiveTab(document.querySelectorAll('.assignment-tab'), btn);
+  applyFilters();
+}
+
+// Cards without a value go last in either direction; values compare as plain
+// strings, so ISO times and dates order by time.
+function compareSortValues(va, vb) {
+  if (!va && !vb) return 0;
+  if (!va) return 1;
+  if (!vb) return -1;
+  if (va === vb) return 0;
+  var ascending = va < vb ? -1 : 1;
+  return sortDesc ? -ascending : ascending;
+}
+
+function sortCards() {
+  var list = document.getElementById('cardList');
+  if (!list) return;
+  var select = document.getElementById('sortField');
+  var attribute = select && select.value === 'receipt' ? 'data-receipt' : 'data-processed';
+  var cards = Array.prototype.slice.call(list.querySelectorAll('.card'));
+  // Array.prototype.sort is stable, so cards with equal values keep their order.
+  cards.sort(function (a, b) {
+    return compareSortValues(a.getAttribute(attribute) || '', b.getAttribute(attribute) || '');
+  });
+  for (var i = 0; i < cards.length; i++) list.appendChild(cards[i]);
+}
+
+function toggleSortDir() {
+  sortDesc = !sortDesc;
+  var button = document.getElementById('sortDir');
+  if (button) button.textContent = sortDesc ? '내림차순 ▼' : '오름차순 ▲';
+  sortCards();
+}
+
+function isUserTyping() {
+  var el = document.activeElement;
+  if (!el) return false;
+  return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable === true;
+}
+
+function showAutoRefreshBanner() {
+  if (autoRefreshBannerShown) return;
+  autoRefreshBannerShown = true;
+  var banner = document.createElement('button');
+  banner.className = 'auto-refresh-banner';
+  banner.textContent = '새 공문이 처리됐습니다 · 새로고침';
+  banner.onclick = reloadPage;
+  document.body.appendChild(banner);
+}
+
+function pollDashboardStatus() {
+  if (typeof initialStatusFingerprint === 'undefined') return;
+  fetch('/api/status')
+    .then(function (response) { return response.json(); })
+    .then(function (status) {
+      var fingerprint = status && status.fingerprint;
+      if (!fingerprint || fingerprint === initialStatusFingerprint) return;
+      if (isUserTyping()) showAutoRefreshBanner();
+      else reloadPage();
+    })
+    .catch(function () {});
+}
+
+setInterval(pollDashboardStatus, STATUS_POLL_INTERVAL_MS);
+
+var CALENDAR_WEEKDAYS = ['일', '월', '화', '수', '목', '금', '토'];
+
+function pad2(n) {
+  var s = String(n);
+  while (s.length < 2) s = '0' + s;
+  return s;
+}
+
+function shiftMonth(delta) {
+  var total = calYear * 12 + (calMonth - 1) + delta;
+  calYear = Math.floor(total / 12);
+  calMonth = total - calYear * 12 + 1;
+  renderCalendarBody();
+  if (location.protocol !== 'file:' && window.history && typeof history.replaceState === 'function') {
+    history.replaceState(history.state, '', '?month=' + calYear + '-' + pad2(calMonth));
+  }
+}
+
+// Calendar days are computed in UTC, where every day has 24 hours, and with
+// setUTCFullYear, which (unlike the Date constructor) keeps years below 100.
+function utcDay(year, month, day) {
+  var d = new Date(0);
+  d.setUTCFullYear(year, month - 1, day);
+  return d;
+}
+
+function isoDateText(year, month, day) {
+  var y = String(year);
+  while (y.length < 4) y = '0' + y;
+  return y + '-' + pad2(month) + '-' + pad2(day);
+}
+
+function localTodayText() {
+  var now = new Date();
+  return isoDateText(now.getFullYear(), now.getMonth() + 1, now.getDate());
+}
+
+function readScheduleItems() {
+  var el = document.getElementById('scheduleData');
+  if (!el) return [];
+  try {
+    var items = JSON.parse(el.textContent);
+    return Array.isArray(items) ? items : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function calendarCellHtml(dateText, day, dim, isToday, dayItems) {
+  var cls = 'cal-cell' + (dim ? ' dim' : '') + (isToday ? ' today' : '') + (dayItems.length ? ' has-items' : '');
+  var html = '<div class="' + cls + '" data-date="' + escapeHtml(dateText) + '"';
+  if (dayItems.length) html += ' onclick="selectDay(\'' + escapeHtml(dateText) + '\')"';
+  html += '>';
+  var allDone = dayItems.length > 0 && dayItems.every(function (item) { return item && item.status === 'done'; });
+  html += '<span class="' + (allDone ? 'cal-daynum cal-daynum-done' : 'cal-daynum') + '">' + day + '</span>';
+  if (dayItems.length) html += '<span class="cal-dot">' + dayItems.length + '</span>';
+  return html + '</div>';
+}
+
+function renderCalendarBody() {
+  var items = readScheduleItems();
+  var byDate = {};
+  var undated = [];
+  items.forEach(function (item) {
+    var date = item && item.date;
+    if (date) {
+      var key = String(date);
+      if (!Object.prototype.hasOwnProperty.call(byDate, key)) byDate[key] = [];
+      byDate[key].push(item);
+    } else {
+      undated.push(item || {});
+    }
+  });
+
+  var title = document.getElementById('calTitle');
+  if (title) title.textContent = calYear + '년 ' + calMonth + '월 일정';
+
+  var first = utcDay(calYear, calMonth, 1);
+  var firstWeekday = first.getUTCDay();
+  var daysInMonth = utcDay(calYear, calMonth + 1, 0).getUTCDate();
+  var weeks = Math.min(6, Math.max(4, Math.ceil((firstWeekday + daysInMonth) / 7)));
+  var today = localTodayText();
+
+  var grid = '<div class="cal-grid">';
+  CALENDAR_WEEKDAYS.forEach(function (name) { grid += '<div class="cal-wd">' + name + '</div>'; });
+  var monthItems = [];
+  for (var i = 0; i < weeks * 7; i++) {
+    var d = utcDay(calYear, calMonth, 1 + i - firstWeekday);
+    var year = d.getUTCFullYear();
+    var month = d.getUTCMonth() + 1;
+    var dateText = isoDateText(year, month, d.getUTCDate());
+    var dayItems = Object.prototype.hasOwnProperty.call(byDate, dateText) ? byDate[dateText] : [];
+    monthItems = monthItems.concat(dayItems);
+    grid += calendarCellHtml(dateText, d.getUTCDate(), year !== calYear || month !== calMonth, dateText === today,
+      dayItems);
+  }
+  grid += '</div>';
+
+  monthItems.sort(function (a, b) {
+    var da = String(a.date);
+    var db = String(b.date);
+    return da < db ? -1 : da > db ? 1 : 0;
+  });
+
+  var html = grid;
+  html += '<div class="agenda-title">이번 달 일정 (' + monthItems.length + '건) ' +
+    '<button class="agenda-reset" id="agendaResetBtn" onclick="selectDay(null)" style="display:none">전체보기</button></div>';
+  if (monthItems.length) {
+    html += '<ul class="agenda-list" id="agendaList">' +
+      monthItems.map(function (item) { return agendaItemHtml(item, true); }).join('') + '</ul>';
+  } else {
+    html += '<div class="empty-mini" id="agendaList">이번 달 일정이 없습니다.</div>';
+  }
+  if (undated.length) {
+    html += '<div class="agenda-title">날짜 미정</div><ul class="agenda-list undated">' +
+      undated.slice(0, MAX_UNDATED_AGENDA_ITEMS).map(function (item) { return agendaItemHtml(item, false); }).join('') +
+      '</ul>';
+  }
+
+  var body = document.getElementById('calBody');
+  if (body) body.innerHTML = html;
+}
+
+function agendaItemHtml(item, withDate) {
+  var date = item.date ? String(item.date) : '';
+  var noteCount = Number(item.note_count) || 0;
+  var html = '<li class="agenda-item" data-date="' + escapeHtml(date) + '">';
+  html += '<div class="agenda-head" onclick="toggleAgenda(this)">';
+  if (withDate) html += '<span class="agenda-date">' + escapeHtml(date.substring(5)) + '</span>';
+  html += '<span class="agenda-name">' + escapeHtml(item.filename) + '</span>';
+  if (noteCount !== 0) {
+    html += '<span class="agenda-note-badge" title="메모 ' + noteCount + '건">📝' + noteCount + '</span>';
+  }
+  html += '<span class="agenda-chevron">▶</span></div>';
+  html += '<div class="agenda-body">';
+  html += '<div class="agenda-org">' + escapeHtml(item.organization || '발신기관 미상') + '</div>';
+  html += '<div class="agenda-raw">' + escapeHtml(item.deadline_text) + '</div>';
+  if (noteCount !== 0) html += '<div class="agenda-note-preview">💬 ' + escapeHtml(item.latest_note) + '</div>';
+  html += '<button class="agenda-jump" data-jump="' + escapeHtml(item.group_key) +
+    '" onclick="jumpToCard(this.dataset.jump)">카드 보기 →</button>';
+  return html + '</div></li>';
+}
+
+function selectDay(date) {
+  var selected = document.querySelectorAll('.cal-cell.selected');
+  for (var i = 0; i < selected.length; i++) selected[i].classList.remove('selected');
+  var list = document.getElementById('agendaList');
+  var entries = list ? list.querySelectorAll('li') : [];
+  var reset = document.getElementById('agendaResetBtn');
+  if (!date) {
+    for (var j = 0; j < entries.length; j++) entries[j].style.display = '';
+    if (reset) reset.style.display = 'none';
+    return;
+  }
+  var cell = document.querySelector('.cal-cell[data-date="' + CSS.escape(date) + '"]');
+  if (cell) cell.classList.add('selected');
+  for (var k = 0; k < entries.length; k++) {
+    entries[k].style.display = entries[k].getAttribute('data-date') === date ? '' : 'none';
+  }
+  if (reset) reset.style.display = '';
+}
+
+function toggleAgenda(head) {
+  var item = head.closest('.agenda-item');
+  if (item) item.classList.toggle('open');
+}
+
+function jumpToCard(key) {
+  if (!key) return;
+  var card = document.querySelector('.card[data-group="' + CSS.escape(key) + '"]');
+  if (!card) return;
+  card.classList.add('open');
+  card.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  // A second jump within the flash restarts the animation and its timer.
+  card.classList.remove('flash');
+  void card.offsetWidth;
+  card.classList.add('flash');
+  clearTimeout(card.flashTimer);
+  card.flashTimer = setTimeout(function () { card.classList.remove('flash'); }, CARD_FLASH_MS);
+}
+
 // Chat
 // Sends messages with pasted images and shows the answers without a reload,
 // switches the backend, starts a new conversation and opens the archive.
@@ -9,7 +444,6 @@
 var chatImages = [];
 
 var CHAT_MAX_IMAGES = 3;
-var CHAT_CONNECTION_FAILURE = '서버에 연결할 수 없습니다. papyrn 실행 중 열리는 http://127.0.0.1 주소로 접속해 주세요.';
 
 // The server's patterns run under PCRE2 with Unicode properties, whose "\s" is
 // not JavaScript's (it holds U+0085 and U+180E, and not U+FEFF); its trimming
@@ -120,16 +554,6 @@ function setChatStatus(text) {
   if (status) status.textContent = text;
 }
 
-// POSTs a payload in the page's request form; resolves with the reply read as
-// JSON, rejects when the request does not complete or the reply is not JSON.
-function postChat(path, payload) {
-  return fetch(path, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Papyrn-Chat-Token': chatToken() },
-    body: JSON.stringify(payload),
-  }).then(function (response) { return response.json(); });
-}
-
 function handleChatPaste(evt) {
   var data = evt && evt.clipboardData;
   var items = data && data.items ? data.items : [];
@@ -214,15 +638,15 @@ function sendChat() {
   var images = pending.map(function (image) {
     return { base64: image.dataUrl.slice(image.dataUrl.indexOf(',') + 1), mime_type: image.mimeType };
   });
-  postChat('/ai-chat/send', { message: text, images: images }).then(function (reply) {
+  postJsonWithToken('/ai-chat/send', { message: text, images: images }).then(function (reply) {
     setChatStatus('');
-    if (reply && reply.ok) {
+    if (replyIsOk(reply)) {
       appendChatBubble('assistant', reply.reply, null);
     } else {
       appendChatBubble('assistant', '오류: ' + ((reply && reply.error) || '알 수 없는 오류'), null);
     }
   }, function () {
-    setChatStatus(CHAT_CONNECTION_FAILURE);
+    setChatStatus(CONNECTION_FAILURE_TEXT);
   });
 }
 
@@ -237,27 +661,27 @@ function chatKeydown(evt) {
 
 function setChatBackend(value) {
   setChatStatus('전환 중...');
-  postChat('/chat-settings', { backend: value }).then(function (reply) {
-    if (reply && reply.ok) {
-      location.reload();
+  postJsonWithToken('/chat-settings', { backend: value }).then(function (reply) {
+    if (replyIsOk(reply)) {
+      reloadPage();
       return;
     }
     setChatStatus((reply && reply.error) || '전환 실패');
   }, function () {
-    setChatStatus(CHAT_CONNECTION_FAILURE);
+    setChatStatus(CONNECTION_FAILURE_TEXT);
   });
 }
 
 function startNewChat() {
   if (!confirm('지금 대화를 보관하고 새 대화를 시작할까요?\n(지금까지의 대화는 삭제되지 않고 별도 파일로 보관됩니다)')) return;
-  postChat('/chat-new', {}).then(function (reply) {
-    if (reply && reply.ok) {
-      location.reload();
+  postJsonWithToken('/chat-new', {}).then(function (reply) {
+    if (replyIsOk(reply)) {
+      reloadPage();
       return;
     }
     alert('새 대화 시작에 실패했습니다.');
   }, function () {
-    alert(CHAT_CONNECTION_FAILURE);
+    alert(CONNECTION_FAILURE_TEXT);
   });
 }
 

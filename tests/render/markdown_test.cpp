@@ -84,12 +84,19 @@ TEST(RenderMarkdown, LargeHostileInputs) {
       "[" + std::string(n, 'a') + "](https://e.com" + std::string(n, ' ') + ")",
       std::string(n / 4, '*') + std::string(n / 4, ' ') + "**",
   };
+  // Sanitizer builds run many times slower; the limit only has to catch
+  // quadratic or worse behaviour, which takes minutes at this size.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr long TIME_LIMIT_MS = 30000;
+#else
+  constexpr long TIME_LIMIT_MS = 2000;
+#endif
   for (const std::string& input : inputs) {
     auto start = std::chrono::steady_clock::now();
     std::string out;
     EXPECT_NO_THROW(out = render_markdown(input)) << "input starting " << input.substr(0, 20);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 2000) << "input starting " << input.substr(0, 20);
+    EXPECT_LT(ms, TIME_LIMIT_MS) << "input starting " << input.substr(0, 20);
   }
 }
 

@@ -1,0 +1,449 @@
+// The card list in a real browser against the real server: opening cards,
+// memos, marks, deletion and linking (what the page shows afterwards and what
+// the state files and the database then hold), the three filters, sorting, the
+// freshness poll, the static page file, and writes the server refuses.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { startDashboard, launchBrowser } from './harness.mjs';
+import {
+  readCsvFile, writeCsvFile, stateFile, sql, documentFilenames, addSampleDocuments,
+} from './state_files.mjs';
+import {
+  CONNECTION_FAILURE_TEXT, expectReload, expectNoReload, useStaleToken, answerDialogs, countPosts, cardsOnPage, cardOf,
+} from './page_helpers.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+// A fresh dashboard and page for one test, so that no test sees another's writes.
+async function withDashboard({ sample = 40, setup, clock = false, url } = {}, body) {
+  const dashboard = await startDashboard({ sample });
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  try {
+    if (setup) await setup(dashboard);
+    if (clock) await page.clock.install();
+    await page.goto(url ? url(dashboard) : dashboard.url);
+    await body(dashboard, page);
+    assert.deepEqual(errors, [], 'the page raised no script errors');
+  } finally {
+    await page.close();
+    await dashboard.stop();
+  }
+}
+
+const isBundle = (c) => !c.key.startsWith('__single__');
+
+async function openCard(page, key) {
+  const card = await cardOf(page, key);
+  if (!(await card.evaluate((c) => c.classList.contains('open')))) await card.locator('.top').click();
+  return card;
+}
+
+test('a click on the head of a card opens its body, a second click closes it', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const card = page.locator('#cardList .card').first();
+    const body = card.locator('.card-body');
+    assert.equal(await body.isVisible(), false);
+    await card.locator('.top').click();
+    assert.equal(await body.isVisible(), true);
+    assert.match(await card.getAttribute('class'), /\bopen\b/);
+    await card.locator('.top').click();
+    assert.equal(await body.isVisible(), false);
+  });
+});
+
+test('a memo is saved under the card and listed after the reload; a blank one sends nothing', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const { key } = (await cardsOnPage(page)).find(isBundle);
+    let card = await openCard(page, key);
+    const posts = countPosts(page);
+    await card.locator('.card-note-input').fill('  \n   ');
+    await card.locator('.card-note-add').click();
+    await page.waitForTimeout(300);
+    assert.deepEqual(posts, []);
+    assert.equal(await card.locator('.card-note-status').textContent(), '');
+
+    const memo = '회신 "9월 5일"까지, 담당: 교무부\n둘째 줄';
+    await card.locator('.card-note-input').fill(`  ${memo}  `);
+    await expectReload(page, () => card.locator('.card-note-add').click());
+
+    card = await openCard(page, key);
+    assert.equal(await card.locator('.card-notes-list .fb-text').first().textContent(), memo);
+    const rows = readCsvFile(stateFile(dashboard, 'feedback.csv'));
+    assert.equal(rows.length, 1);
+    assert.equal(rows[0].doc_key, key);
+    assert.equal(rows[0].text, memo);
+    assert.match(rows[0].timestamp, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/);
+  });
+});
+
+test('status and assignment are set by a click, replaced by the other button and cleared by a second click', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const { key } = (await cardsOnPage(page)).find(isBundle);
+    const statusFile = stateFile(dashboard, 'card_status.csv');
+    const assignmentFile = stateFile(dashboard, 'card_assignment.csv');
+    const marks = async () => {
+      const card = await cardOf(page, key);
+      return {
+        status: await card.getAttribute('data-status'),
+        assignment: await card.getAttribute('data-assignment'),
+        badges: await card.locator('.fname .wf-badge').allTextContents(),
+        active: await card.locator('.wf-btn.active').allTextContents(),
+      };
+    };
+    const click = async (button) => {
+      const card = await openCard(page, key);
+      await expectReload(page, () => card.locator(button).click());
+    };
+
+    await click('.wf-btn-done');
+    assert.deepEqual(await marks(), { status: 'done', assignment: '', badges: ['완료'], active: ['완료'] });
+    assert.deepEqual(readCsvFile(statusFile), [{ doc_key: key, status: 'done' }]);
+
+    await click('.wf-btn-hold');
+    assert.deepEqual(await marks(), { status: 'hold', assignment: '', badges: ['보류'], active: ['보류'] });
+    assert.deepEqual(readCsvFile(statusFile), [{ doc_key: key, status: 'hold' }]);
+
+    await click('.wf-btn-mine');
+    assert.deepEqual(await marks(), { status: 'hold', assignment: 'mine', badges: ['내 업무', '보류'], active: ['내 업무', '보류'] });
+    assert.deepEqual(readCsvFile(assignmentFile), [{ doc_key: key, assignment: 'mine' }]);
+    assert.equal(await page.locator('.assignment-tab').nth(1).textContent(), '내 업무 (1)');
+
+    await click('.wf-btn-fyi');
+    assert.deepEqual(readCsvFile(assignmentFile), [{ doc_key: key, assignment: 'fyi' }]);
+    await click('.wf-btn-fyi');
+    await click('.wf-btn-hold');
+    assert.deepEqual(await marks(), { status: '', assignment: '', badges: [], active: [] });
+    assert.deepEqual(readCsvFile(statusFile), []);
+    assert.deepEqual(readCsvFile(assignmentFile), []);
+  });
+});
+
+test('a card is deleted only after confirming, with its documents gone from the database', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const { key, members } = (await cardsOnPage(page)).find((c) => isBundle(c) && c.members.length >= 2);
+    const before = documentFilenames(dashboard);
+    const card = await openCard(page, key);
+    const fname = await card.locator('.fname').textContent();
+    const question = `이 카드를 목록에서 삭제할까요?\n(${fname})\n\n실제 파일은 지워지지 않고, 대시보드 기록만 삭제됩니다.`;
+
+    const posts = countPosts(page);
+    const cancelled = answerDialogs(page, [false]);
+    await card.locator('.wf-btn-delete').click();
+    await page.waitForTimeout(300);
+    cancelled.stop();
+    assert.deepEqual(cancelled.asked, [{ type: 'confirm', message: question, defaultValue: '' }]);
+    assert.deepEqual(posts, []);
+    assert.deepEqual(documentFilenames(dashboard), before);
+
+    const confirmed = answerDialogs(page, [true]);
+    await expectReload(page, () => card.locator('.wf-btn-delete').click());
+    confirmed.stop();
+    assert.equal(confirmed.asked[0].message, question);
+    assert.equal(await (await cardOf(page, key)).count(), 0);
+    const after = documentFilenames(dashboard);
+    assert.deepEqual(after, before.filter((f) => !members.includes(f)));
+    assert.ok(after.length <= before.length - members.length);
+  });
+});
+
+test('a stray file is linked to a set through the two prompts', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const stray = cards.find((c) => c.linkable);
+    const target = cards.find(isBundle);
+    const [filename] = stray.members;
+    const posts = countPosts(page);
+
+    const cancelled = answerDialogs(page, [null]);
+    await (await openCard(page, stray.key)).locator('.wf-btn-link').click();
+    await page.waitForTimeout(300);
+    cancelled.stop();
+    const cancelledSecond = answerDialogs(page, [target.key, null]);
+    await (await cardOf(page, stray.key)).locator('.wf-btn-link').click();
+    await page.waitForTimeout(300);
+    cancelledSecond.stop();
+    assert.deepEqual(posts, []);
+
+    const dialogs = answerDialogs(page, [`  ${target.key} `, ' 첨부 ']);
+    await expectReload(page, async () => (await cardOf(page, stray.key)).locator('.wf-btn-link').click());
+    dialogs.stop();
+    assert.deepEqual(dialogs.asked, [
+      {
+        type: 'prompt',
+        message: '연결할 공문의 그룹 키를 입력하세요 (예: 한빛초등학교-1782).\n' +
+          '대상 공문 카드를 펼치면 상단에 표시된 문서번호나 카드 URL로 확인할 수 있습니다.',
+        defaultValue: '',
+      },
+      { type: 'prompt', message: '이 문서는 그 공문의 "본문"인가요, "첨부"인가요?', defaultValue: '첨부' },
+    ]);
+    assert.deepEqual(readCsvFile(stateFile(dashboard, 'group_links.csv')),
+      [{ filename, group_key: target.key, part: '첨부' }]);
+    assert.equal(await (await cardOf(page, stray.key)).count(), 0);
+    const linked = await openCard(page, target.key);
+    assert.ok(JSON.parse(await linked.getAttribute('data-members')).includes(filename));
+    assert.ok((await linked.locator('.att-name').allTextContents()).includes(filename));
+  });
+});
+
+test('search, type and assignment filters apply together, and each tab row keeps one active tab', async () => {
+  let official, other;
+  await withDashboard({
+    async setup(dashboard) {
+      // Mark cards the way the page would, and give two of them a word in capitals.
+      const page = await browser.newPage();
+      await page.goto(dashboard.url);
+      const cards = await cardsOnPage(page);
+      await page.close();
+      official = cards.filter((c) => c.doctype === 'official');
+      other = cards.filter((c) => c.doctype === 'other');
+      writeCsvFile(stateFile(dashboard, 'card_assignment.csv'), ['doc_key', 'assignment'], [
+        { doc_key: official[0].key, assignment: 'mine' },
+        { doc_key: official[1].key, assignment: 'mine' },
+        { doc_key: other[0].key, assignment: 'mine' },
+        { doc_key: official[2].key, assignment: 'fyi' },
+      ]);
+      for (const card of [official[0], other[0]]) {
+        sql(dashboard, `UPDATE documents SET summary = coalesce(summary, '') || ' NEIS 입력 필요' WHERE filename = '${
+          card.members[0].replace(/'/g, "''")}'`);
+      }
+    },
+  }, async (dashboard, page) => {
+    const shownKeys = async () => (await cardsOnPage(page)).filter((c) => c.shown).map((c) => c.key).sort();
+    const activeTabs = () => page.locator('.type-tab.active').allTextContents();
+    const keys = (...cards) => cards.map((c) => c.key).sort();
+
+    await page.getByRole('button', { name: /^공문 \(/ }).click();
+    assert.deepEqual(await shownKeys(), keys(...official));
+    await page.getByRole('button', { name: /^내 업무 \(/ }).click();
+    assert.deepEqual(await shownKeys(), keys(official[0], official[1]));
+    assert.deepEqual((await activeTabs()).map((t) => t.replace(/ \(.*/, '')), ['공문', '내 업무']);
+
+    await page.locator('#search').fill('  NeIs  ');
+    assert.deepEqual(await shownKeys(), keys(official[0]));
+    await page.getByRole('button', { name: /^기타 자료 \(/ }).click();
+    assert.deepEqual(await shownKeys(), keys(other[0]));
+    await page.locator('.type-tab').first().click();
+    assert.deepEqual(await shownKeys(), keys(official[0], other[0]));
+    assert.deepEqual((await activeTabs()).map((t) => t.replace(/ \(.*/, '')), ['전체', '내 업무']);
+
+    await page.locator('#search').fill('');
+    await page.getByRole('button', { name: /^공람 \(/ }).click();
+    assert.deepEqual(await shownKeys(), keys(official[2]));
+    await page.getByRole('button', { name: '전체', exact: true }).click();
+    assert.equal((await shownKeys()).length, (await cardsOnPage(page)).length);
+    assert.deepEqual((await activeTabs()).map((t) => t.replace(/ \(.*/, '')), ['전체', '전체']);
+  });
+});
+
+// The order a stable sort gives, cards without a value last either way.
+function expectedOrder(cards, field, descending) {
+  return [...cards].sort((a, b) => {
+    const va = a[field];
+    const vb = b[field];
+    if (!va || !vb) return (!va) - (!vb);
+    if (va === vb) return 0;
+    return (va < vb ? -1 : 1) * (descending ? -1 : 1);
+  }).map((c) => c.key);
+}
+
+test('both sort fields sort both ways, stably, with cards without a value last', async () => {
+  await withDashboard({
+    setup(dashboard) {
+      // Processing times with ties, as when papyrn handles a batch in one second.
+      sql(dashboard, "UPDATE documents SET processed_at = printf('2026-09-%02dT10:00:00', 1 + id % 7)");
+    },
+  }, async (dashboard, page) => {
+    const start = await cardsOnPage(page);
+    assert.ok(start.some((c) => !c.receipt), 'some cards have no receipt date');
+    assert.ok(new Set(start.map((c) => c.receipt)).size < start.length, 'some receipt dates are equal');
+
+    // A card opened with a memo half typed stays as it was through every sort.
+    const first = start[0].key;
+    await (await openCard(page, first)).locator('.card-note-input').fill('작성 중인 메모');
+
+    const steps = [
+      [() => page.locator('#sortDir').click(), 'processed', false, '오름차순 ▲'],
+      [() => page.locator('#sortField').selectOption('receipt'), 'receipt', false, '오름차순 ▲'],
+      [() => page.locator('#sortDir').click(), 'receipt', true, '내림차순 ▼'],
+      [() => page.locator('#sortDir').click(), 'receipt', false, '오름차순 ▲'],
+      [() => page.locator('#sortField').selectOption('processed'), 'processed', false, '오름차순 ▲'],
+      [() => page.locator('#sortDir').click(), 'processed', true, '내림차순 ▼'],
+    ];
+    for (const [act, field, descending, label] of steps) {
+      const previous = await cardsOnPage(page);
+      await act();
+      const now = await cardsOnPage(page);
+      assert.deepEqual(now.map((c) => c.key), expectedOrder(previous, field, descending), `${field} ${label}`);
+      assert.equal(await page.locator('#sortDir').textContent(), label);
+      if (field === 'receipt') {
+        const firstEmpty = now.findIndex((c) => !c.receipt);
+        assert.ok(now.slice(firstEmpty).every((c) => !c.receipt), 'cards without a receipt date stand last');
+      }
+    }
+    const card = await cardOf(page, first);
+    assert.match(await card.getAttribute('class'), /\bopen\b/);
+    assert.equal(await card.locator('.card-note-input').inputValue(), '작성 중인 메모');
+  });
+});
+
+test('the poll reloads on a changed fingerprint, and shows one banner while the user types', async () => {
+  await withDashboard({ clock: true }, async (dashboard, page) => {
+    const total = async () => Number(await page.locator('.stats .stat .n').first().textContent());
+    const poll = () => page.clock.runFor(30000);
+
+    assert.equal(await expectNoReload(page, '/api/status', poll), true, 'an unchanged fingerprint does nothing');
+
+    const before = await total();
+    addSampleDocuments(dashboard, 1, 7);
+    await expectReload(page, poll);
+    assert.equal(await total(), before + 1);
+
+    await page.locator('#search').click();
+    await page.keyboard.type('현장');
+    addSampleDocuments(dashboard, 1, 8);
+    assert.equal(await expectNoReload(page, '/api/status', poll), true);
+    const banner = page.locator('.auto-refresh-banner');
+    assert.equal(await banner.count(), 1);
+    assert.equal(await banner.textContent(), '새 공문이 처리됐습니다 · 새로고침');
+    assert.equal(await expectNoReload(page, '/api/status', poll), true);
+    assert.equal(await banner.count(), 1, 'a second poll adds no second banner');
+
+    await page.locator('h1').click();
+    await expectReload(page, poll);
+    assert.equal(await total(), before + 2);
+    assert.equal(await banner.count(), 0);
+
+    await page.locator('#search').click();
+    addSampleDocuments(dashboard, 1, 9);
+    await expectNoReload(page, '/api/status', poll);
+    await expectReload(page, () => banner.click());
+    assert.equal(await total(), before + 3);
+  });
+});
+
+test('a source file link asks the server to open the stored path', async () => {
+  const target = { path: '' };
+  await withDashboard({
+    setup(dashboard) {
+      target.path = join(dashboard.dir, "원문 (1) & 'x' 100%.hwp");
+      writeFileSync(target.path, 'hwp');
+      sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
+        SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
+    },
+  }, async (dashboard, page) => {
+    const link = page.locator(`.open-file-link[data-path="${target.path.replace(/["\\]/g, '\\$&')}"]`).first();
+    await page.locator('#cardList .card', { has: link }).locator('.top').click();
+    // The console entry has already opened the page address itself.
+    const logFile = join(dashboard.dir, 'opened.log');
+    const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
+    const logged = log();
+    const before = page.url();
+    await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
+    assert.equal(page.url(), before, 'the link does not navigate');
+    await page.waitForTimeout(300);
+    assert.equal(log().slice(logged.length), target.path + '\n');
+  });
+});
+
+test('the static page file opened from disk shows the connection failure texts', async () => {
+  await withDashboard({
+    clock: true,
+    url: (dashboard) => pathToFileURL(join(dashboard.dir, 'dashboard.html')).href,
+  }, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const dialogs = answerDialogs(page, [true, true, true, cards.find(isBundle).key, '첨부', true]);
+    const card = await openCard(page, cards[0].key);
+
+    await card.locator('.open-file-link').first().click();
+    await page.waitForTimeout(300);
+    await card.locator('.card-note-input').fill('연결 없이 쓴 메모');
+    await card.locator('.card-note-add').click();
+    await page.waitForFunction((el) => el.textContent !== '저장 중...' && el.textContent !== '',
+      await card.locator('.card-note-status').elementHandle());
+    assert.equal(await card.locator('.card-note-status').textContent(), CONNECTION_FAILURE_TEXT);
+    assert.equal(await card.locator('.card-note-input').inputValue(), '연결 없이 쓴 메모');
+
+    await card.locator('.wf-btn-done').click();
+    await card.locator('.wf-btn-mine').click();
+    await page.waitForTimeout(300);
+    await card.locator('.wf-btn-delete').click();
+    await page.waitForTimeout(300);
+    const stray = await openCard(page, cards.find((c) => c.linkable).key);
+    await stray.locator('.wf-btn-link').click();
+    await page.waitForTimeout(300);
+    await page.clock.runFor(60000);
+    await page.waitForTimeout(300);
+    dialogs.stop();
+
+    assert.deepEqual(dialogs.asked.map((d) => d.type), ['alert', 'confirm', 'alert', 'prompt', 'prompt', 'alert']);
+    assert.equal(dialogs.asked[0].message, CONNECTION_FAILURE_TEXT);
+    assert.equal(dialogs.asked[2].message, '서버에 연결할 수 없습니다.');
+    assert.equal(dialogs.asked[5].message, '서버에 연결할 수 없습니다.');
+    assert.equal(await page.locator('.auto-refresh-banner').count(), 0);
+    assert.ok(page.url().startsWith('file:'));
+  });
+});
+
+test('writes that the server refuses for a stale token change nothing and report as the page says', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const bundle = cards.find((c) => isBundle(c) && c.members.length >= 2);
+    const stray = cards.find((c) => c.linkable);
+    const before = documentFilenames(dashboard);
+    await useStaleToken(page);
+    const card = await openCard(page, bundle.key);
+
+    await card.locator('.card-note-input').fill('거절될 메모');
+    assert.equal(await expectNoReload(page, '/feedback', () => card.locator('.card-note-add').click()), true);
+    assert.equal(await card.locator('.card-note-status').textContent(), '저장 실패');
+    assert.equal(await card.locator('.card-note-input').inputValue(), '거절될 메모');
+
+    const dialogs = answerDialogs(page, [true, bundle.key, '첨부']);
+    for (const [button, path] of [['.wf-btn-done', '/card-status'], ['.wf-btn-fyi', '/card-assignment'],
+      ['.wf-btn-delete', '/delete-card']]) {
+      assert.equal(await expectNoReload(page, path, () => card.locator(button).click()), true, path);
+    }
+    const strayCard = await openCard(page, stray.key);
+    const alerted = page.waitForEvent('dialog', (d) => d.type() === 'alert');
+    assert.equal(await expectNoReload(page, '/link-card', () => strayCard.locator('.wf-btn-link').click()), true);
+    await alerted;
+    await page.waitForTimeout(100);
+    dialogs.stop();
+    assert.deepEqual(dialogs.asked.map((d) => d.type), ['confirm', 'prompt', 'prompt', 'alert']);
+    assert.equal(dialogs.asked[3].message, '연결 실패');
+
+    for (const name of ['feedback.csv', 'card_status.csv', 'card_assignment.csv', 'group_links.csv']) {
+      assert.equal(readCsvFile(stateFile(dashboard, name)), null, `${name} was not written`);
+    }
+    assert.deepEqual(documentFilenames(dashboard), before);
+    assert.equal(await (await cardOf(page, bundle.key)).count(), 1);
+  });
+});
+
+test('writes the server answers with ok false: an oversized memo and a blank group key', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const card = await openCard(page, cards.find(isBundle).key);
+    await card.locator('.card-note-input').fill('가'.repeat(30000));
+    assert.equal(await expectNoReload(page, '/feedback', () => card.locator('.card-note-add').click()), true);
+    assert.equal(await card.locator('.card-note-status').textContent(), '저장 실패');
+
+    const dialogs = answerDialogs(page, ['   ', '첨부']);
+    const stray = await openCard(page, cards.find((c) => c.linkable).key);
+    const alerted = page.waitForEvent('dialog', (d) => d.type() === 'alert');
+    assert.equal(await expectNoReload(page, '/link-card', () => stray.locator('.wf-btn-link').click()), true);
+    await alerted;
+    await page.waitForTimeout(100);
+    dialogs.stop();
+    assert.equal(dialogs.asked[2].message, '연결 실패');
+    assert.equal(readCsvFile(stateFile(dashboard, 'feedback.csv')), null);
+    assert.deepEqual(readCsvFile(stateFile(dashboard, 'group_links.csv')) ?? [], []);
+  });
+});
