@@ -5,6 +5,7 @@
 //   papyrn-dashboard-sample [--count N] [--detail-bytes N] [--seed N]
 //
 // The database is the one PAPYRN_DASHBOARD_DB names (or its default).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -83,10 +84,14 @@ std::string deadline_text(Random& random, const dashboard::common::Date& today) 
   }
 }
 
+// One to `max` distinct entries of the pool.
 std::vector<std::string> some(Random& random, const std::vector<std::string>& pool, std::size_t max) {
   std::vector<std::string> out;
   std::size_t n = 1 + random.below(max);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(random.pick(pool));
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& pick = random.pick(pool);
+    if (std::find(out.begin(), out.end(), pick) == out.end()) out.push_back(pick);
+  }
   return out;
 }
 
