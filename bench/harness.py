@@ -205,8 +205,34 @@ end
 """
 
 
-def wrk(url, seconds=10, connections=32, wrk_threads=4, pid=None):
-    """Runs wrk; returns its figures, with the peak RSS of `pid` meanwhile."""
+def cpu_seconds(pids):
+    """User and system time of the processes, their ended threads included."""
+    total = 0
+    for pid in pids:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+    return found
+
+
+def wrk(url, seconds=10, connections=32, wrk_threads=4, pid=None, cpu_pids=None):
+    """Runs wrk; returns its figures, with the peak RSS of `pid` meanwhile and
+    the CPU time per request of `cpu_pids` (default: `pid`)."""
+    cpu_pids = cpu_pids or ([pid] if pid is not None else [])
+    cpu_before = cpu_seconds(cpu_pids)
     with tempfile.NamedTemporaryFile("w", suffix=".lua", delete=False) as f:
         f.write(WRK_REPORT)
         script = f.name
@@ -232,6 +258,7 @@ def wrk(url, seconds=10, connections=32, wrk_threads=4, pid=None):
     figures["rps"] = figures["requests"] / (figures["duration_us"] / 1e6)
     figures["errors"] = sum(figures[k] for k in ("connect", "read", "write", "status", "timeout"))
     figures["peak_rss_kib"] = peak
+    figures["cpu_ms_per_request"] = (cpu_seconds(cpu_pids) - cpu_before) * 1000 / max(1, figures["requests"])
     return figures
 
 
