@@ -126,6 +126,30 @@ void append_value(std::string& out, const Json& v, JsonChars chars, int indent, 
   }
 }
 
+// Whether arrays and objects nest deeper than MAX_JSON_DEPTH, brackets inside
+// strings not counted. Text that is not JSON may pass; the parser refuses it.
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_DEPTH) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string json_text(const Json& value, JsonChars chars) {
@@ -150,6 +174,7 @@ std::optional<Json> parse_json(std::string_view text) {
   if (!is_valid_utf8(text)) return std::nullopt;
   // nlohmann would skip a byte-order mark; JSON text must not start with one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  if (nests_too_deep(text)) return std::nullopt;
   Json v = Json::parse(text.begin(), text.end(), nullptr, false);
   if (v.is_discarded()) return std::nullopt;
   return v;

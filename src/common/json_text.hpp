@@ -27,8 +27,13 @@ std::string json_text_indented(const Json& value, int indent, JsonChars chars = 
 // A JSON string literal for `text`.
 std::string json_string(std::string_view text, JsonChars chars = JsonChars::ascii_only);
 
+// Deepest nesting of arrays and objects that parse_json accepts. What we read
+// is a few levels deep; far deeper text would make every recursive walk over
+// the value (writing, copying, comparing) overrun the thread's stack.
+inline constexpr int MAX_JSON_DEPTH = 100;
+
 // Parses JSON text; nothing when it is not valid JSON (a leading byte-order
-// mark included) or not valid UTF-8.
+// mark included), not valid UTF-8, or nested deeper than MAX_JSON_DEPTH.
 std::optional<Json> parse_json(std::string_view text);
 
 // Writes every "</" as "<\/", so the text can stand inside a script element.

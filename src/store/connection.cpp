@@ -65,11 +65,24 @@ std::optional<std::string> optional_text(const SQLite::Column& c) {
 
 std::string text(const SQLite::Column& c) { return optional_text(c).value_or(std::string()); }
 
+// SQLite's memory statistics take one process-wide mutex on every allocation;
+// with a connection per operation on many request threads at once that mutex
+// is where they queue. The switch only works before SQLite initialises; when a
+// host program has initialised it already, the call fails and nothing changes.
+void configure_sqlite_once() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 }  // namespace
 
 void with_connection(const std::filesystem::path& path, const std::function<void(SQLite::Database&)>& work) {
   std::filesystem::path parent = path.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
+  configure_sqlite_once();
   SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
   bool needs_rebuild = false;
   apply_schema(db, needs_rebuild);

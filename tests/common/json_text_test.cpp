@@ -48,6 +48,29 @@ TEST(JsonText, ReaderRefusesWhatIsNotJsonText) {
   EXPECT_EQ(json_text(*v), "{\"b\": 1, \"a\": [true]}");
 }
 
+std::string nested(int depth, const std::string& inner = "") {
+  return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(JsonText, ReaderRefusesNestingDeeperThanItsLimit) {
+  const std::string many_brackets(1000, '[');
+  struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {nested(MAX_JSON_DEPTH), true},
+      {nested(MAX_JSON_DEPTH + 1), false},
+      {"{\"a\": " + nested(MAX_JSON_DEPTH) + "}", false},
+      {nested(1000000), false},  // would overrun the stack of any recursive walk
+      {"[\"" + many_brackets + "\"]", true},                 // brackets inside a string are text
+      {"[\"\\\"" + many_brackets + "\"]", true},           // so are those after an escaped quote
+      {nested(MAX_JSON_DEPTH - 1, "\"]]]]\""), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_json(c.text).has_value(), c.accepted) << c.text.substr(0, 120);
+  }
+}
+
 TEST(JsonText, ScriptSafeBreaksEveryClosingSequence) {
   EXPECT_EQ(script_safe("[\"</script><//\"]"), "[\"<\\/script><\\//\"]");
 }

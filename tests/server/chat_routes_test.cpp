@@ -44,6 +44,21 @@ TEST_F(ChatRoutesTest, SendWithoutBodyIsRefusedAsAnEmptyMessage) {
   }
 }
 
+TEST_F(ChatRoutesTest, DeeplyNestedPayloadReadsAsTheEmptyObject) {
+  // Such a message once overran the request thread's stack while it was
+  // written out as text, and took the whole server down.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& body : {"{\"message\": " + deep + "}", deep}) {
+    auto r = post("/ai-chat/send", body);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"빈 메시지입니다.\"}");
+  }
+  const std::string within_card_limit = std::string(30000, '[') + std::string(30000, ']');
+  EXPECT_EQ(post("/delete-card", "{\"filenames\": [" + within_card_limit + "]}").body,
+            "{\"ok\": false, \"deleted\": 0}");
+  EXPECT_EQ(post("/chat-settings", "{\"backend\": \"cli\"}").body, "{\"ok\": true, \"error\": null}");
+}
+
 TEST_F(ChatRoutesTest, SendAcceptsLargeBodiesUpToItsOwnLimit) {
   auto over = send_raw(server.port(),
                        "POST /ai-chat/send HTTP/1.0\r\n" + TOKEN_HEADER + "\r\nContent-Length: 20000001\r\n\r\n");
