@@ -41,6 +41,17 @@ def write_script(path, text):
     os.chmod(path, 0o755)
 
 
+
+def stop_process(proc, sig):
+    """Asks a child to stop with `sig`, and kills it when it has not within 10 s."""
+    if proc.poll() is None:
+        proc.send_signal(sig)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout=10)
+
 class Dashboard:
     """A console server over a fresh state directory; `sample` rows first."""
 
@@ -97,13 +108,7 @@ class Dashboard:
         return request("POST", target, body=body, headers=headers, port=self.port, timeout=timeout)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
+        stop_process(self.proc, signal.SIGINT)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -315,13 +320,7 @@ http {{
             time.sleep(0.05)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGQUIT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
+        stop_process(self.proc, signal.SIGQUIT)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):

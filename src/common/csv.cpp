@@ -38,6 +38,22 @@ std::vector<CsvRow> parse_csv(std::string_view text) {
     auto skip_lf_after_cr = [&] {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     };
+    // Outside quotes a comma ends the field and a line end the row; true when
+    // `c` was one of them.
+    auto end_at_separator = [&] {
+      if (c == ',') {
+        end_field();
+        state = State::field_start;
+        return true;
+      }
+      if (line_end) {
+        skip_lf_after_cr();
+        end_row();
+        state = State::row_start;
+        return true;
+      }
+      return false;
+    };
     switch (state) {
       case State::row_start:
         if (line_end) {
@@ -48,29 +64,13 @@ std::vector<CsvRow> parse_csv(std::string_view text) {
       case State::field_start:
         if (c == '"') {
           state = State::quoted;
-        } else if (c == ',') {
-          end_field();
-          state = State::field_start;
-        } else if (line_end) {
-          skip_lf_after_cr();
-          end_row();
-          state = State::row_start;
-        } else {
+        } else if (!end_at_separator()) {
           field += c;
           state = State::unquoted;
         }
         break;
       case State::unquoted:
-        if (c == ',') {
-          end_field();
-          state = State::field_start;
-        } else if (line_end) {
-          skip_lf_after_cr();
-          end_row();
-          state = State::row_start;
-        } else {
-          field += c;
-        }
+        if (!end_at_separator()) field += c;
         break;
       case State::quoted:
         if (c == '"') {
@@ -83,14 +83,7 @@ std::vector<CsvRow> parse_csv(std::string_view text) {
         if (c == '"') {
           field += '"';
           state = State::quoted;
-        } else if (c == ',') {
-          end_field();
-          state = State::field_start;
-        } else if (line_end) {
-          skip_lf_after_cr();
-          end_row();
-          state = State::row_start;
-        } else {
+        } else if (!end_at_separator()) {
           // A stray quote closed the field early: what follows is kept as text.
           field += c;
           state = State::unquoted;
