@@ -1,11 +1,12 @@
 // sanitize_for_ai on any bytes. A passed text never holds a resident
 // registration number with a right check digit (every candidate of the block
-// pattern's shape is found by a scan of its own, not by the filter's regex); a
-// withheld text always held one; the reasons are distinct mask labels in table
+// pattern's shape is found by a scan of its own, not by the filter's regex),
+// also none that masking freed from a neighbouring digit; the reasons are distinct mask labels in table
 // order, and a text with no reason comes back unchanged.
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -69,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   privacy::FilterResult result = privacy::sanitize_for_ai(input);
   if (!result.text) {
     fuzz::check(result.reasons.size() == 1 && result.reasons[0] == "resident_id", "withheld without its one reason");
-    fuzz::check(valid_rrn_in(input).has_value(), "withheld a text that holds no valid resident registration number",
-                input);
+    // The number may be one that only masking left standing alone, but its
+    // thirteen digits were in the input.
+    std::size_t digits = std::count_if(input.begin(), input.end(), is_ascii_digit);
+    fuzz::check(digits >= 13, "withheld a text with fewer than thirteen digits", input);
     return 0;
   }
   if (auto rrn = valid_rrn_in(*result.text)) {
