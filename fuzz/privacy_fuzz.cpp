@@ -1,8 +1,9 @@
 // sanitize_for_ai on any bytes. A passed text never holds a resident
-// registration number with a right check digit (every candidate of the block
-// pattern's shape is found by a scan of its own, not by the filter's regex),
-// also none that masking freed from a neighbouring digit; the reasons are distinct mask labels in table
-// order, and a text with no reason comes back unchanged.
+// registration number with a right check digit, not even one that masking
+// freed from a neighbouring digit (every candidate of the block pattern's shape
+// is found by a scan of its own, not by the filter's regex); the reasons are
+// distinct mask labels in table order, and a text with no reason comes back
+// unchanged.
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
