@@ -12,14 +12,18 @@ namespace {
 
 using namespace dashboard;
 
-// The tags the renderer writes. The bold and inline-code passes run over the
-// whole text after the links, so their tags can stand inside an address (as
-// the page script's twin does too); they hold no quote, so the attribute
-// still ends where the link pass ended it.
-const common::Regex& markdown_tags() {
-  static const common::Regex re(
-      "</?(?:pre|code|strong|ul|ol|li|table|thead|tbody|tr|th|td)>|<br>|</a>"
-      "|<a href=\"https?://(?:[^\"<>\\s]|</?(?:strong|code)>)*\" target=\"_blank\" rel=\"noopener noreferrer\">");
+// The tags the renderer writes, in two sets. The passes after the links (bold,
+// inline code, the stashed code blocks) run over the whole text, addresses
+// included, as the page script's twin does; their tags hold no quote, so an
+// address still ends where the link pass ended it. Removing them first leaves
+// link tags whose address is escaped text.
+const common::Regex& plain_tags() {
+  static const common::Regex re("</?(?:pre|code|strong|ul|ol|li|table|thead|tbody|tr|th|td)>|<br>|</a>");
+  return re;
+}
+
+const common::Regex& link_tags() {
+  static const common::Regex re("<a href=\"https?://[^\"<>]*\" target=\"_blank\" rel=\"noopener noreferrer\">");
   return re;
 }
 
@@ -30,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string html = render::render_markdown(input);
   fuzz::check(common::is_valid_utf8(html), "markdown output is not valid UTF-8", html);
   fuzz::check(html.find('\0') == std::string::npos, "markdown output holds a NUL character", html);
-  fuzz::check_escaped_outside_tags(html, markdown_tags(), "markdown output holds markup of its own outside the known tags");
+  std::string without_plain_tags = plain_tags().replace_all(html, std::string_view());
+  fuzz::check_escaped_outside_tags(without_plain_tags, link_tags(), "markdown output holds markup outside the known tags");
 
   std::string_view first_line = input.substr(0, input.find('\n'));
   for (const std::string& cell : render::md_table_cells(first_line)) {

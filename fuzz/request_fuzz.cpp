@@ -4,8 +4,10 @@
 // (bit 7 clear: as much as asked for; set: 1 to 8 bytes a read), the rest is
 // the byte stream of the connection.
 //
-// The state is a scratch directory with a small database of sample rows. POST
-// routes change it, so it is laid anew every RESET_EVERY runs. The page token is
+// The state is a scratch directory with a small database of sample rows and
+// annotation and chat files, their texts carrying the canary, which a page must
+// never show raw. POST routes change it, so it is laid anew every RESET_EVERY
+// runs. The page token is
 // fixed (FUZZ_PAGE_TOKEN, also in the seed corpus) so the fuzzer reaches the
 // POST routes; the chat backends can never reach a real tool or host: the
 // command does not exist, the API address is a closed loopback port, and every
@@ -23,12 +25,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chat/chat_state.hpp"
 #include "common/files.hpp"
 #include "common/json_text.hpp"
 #include "fuzz_support.hpp"
 #include "server/connection.hpp"
 #include "server/request_handler.hpp"
 #include "server/server_config.hpp"
+#include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
 namespace {
@@ -64,7 +68,37 @@ class FuzzConnection : public server::Connection {
 };
 
 fs::path state_dir() { return fuzz::ScratchDir::path() / "state"; }
-fs::path pristine_db() { return fuzz::ScratchDir::path() / "pristine.db"; }
+fs::path pristine_dir() { return fuzz::ScratchDir::path() / "pristine"; }
+
+std::string marked(std::string_view text) { return fuzz::with_canary(text, text.size()); }
+
+// The state every reset starts from: a bundle of 본문 and 첨부 and a single
+// file with analysis fields, a memo, marks, a link and a conversation, most
+// texts carrying the canary, so that a page render shows whether each kind of
+// value is escaped. No path names an existing file, so /open never opens one.
+void write_pristine_state() {
+  common::Settings s = common::Settings::in_directory(pristine_dir());
+  const std::string fields = R"({"document_number": "1782", "organization": "교육지원청)" + std::string("<&\\\"'>") +
+                             R"(", "deadlines": [{"label": "제출<&", "date": "9월 5일"}, {"label": "회신", "date": "추후 안내<&"}],)"
+                             R"( "actions": ["회신<&"],)"
+                             R"( "cautions": ["기한 <& 엄수"], "overview": "<&개요", "target": "교사<&"})";
+  const std::string body = "(한빛초등학교-1782 (본문) 교육지원청) 안내.hwp";
+  store::record_document(s.DB_PATH, {body, "ok", marked("현장체험학습 안내"), marked("/nonexistent/papyrn-fuzz/a.md"),
+                                     std::nullopt, marked("본문 내용"), fields});
+  store::record_document(s.DB_PATH, {marked("(한빛초등학교-1782 (첨부) 교육지원청) 신청서.hwp"), "ok", "신청서",
+                                     std::nullopt, marked("/nonexistent/papyrn-fuzz/b.hwp"), "첨부 내용",
+                                     R"({"organization": "교육지원청<&", "actions": ["a<&"]})"});
+  store::record_document(s.DB_PATH, {marked("single.hwp"), marked("odd status"), std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, R"({"deadline": "10월 1일<&"})"});
+  store::append_feedback(s, marked("메모"), "한빛초등학교-1782");
+  store::set_card_status(s, "한빛초등학교-1782", marked("done"));
+  store::set_card_assignment(s, "한빛초등학교-1782", marked("mine"));
+  store::set_group_link(s, marked("loose.hwp"), marked("한빛초등학교-1782"), marked("첨부"));
+  common::Json history = common::Json::array();
+  history.push_back({{"role", "user"}, {"content", marked("질문")}});
+  history.push_back({{"role", "assistant"}, {"content", marked("**답**")}});
+  chat::save_history(s.chat, history);
+}
 
 const server::ServerConfig& config() {
   static const server::ServerConfig cfg = [] {
@@ -76,29 +110,24 @@ const server::ServerConfig& config() {
     c.settings.chat.CHAT_TIMEOUT = 0.01;
     c.settings.chat.MAX_HISTORY_TURNS = 4;
     c.page_token = FUZZ_PAGE_TOKEN;
-
-    // Sample rows: a bundle of 본문 and 첨부, and a single file, with analysis
-    // fields. Their paths name no existing file, so /open never opens one.
-    fs::path db = pristine_db();
-    const char* fields =
-        R"({"document_number": "1782", "organization": "교육지원청", "deadlines": [{"label": "제출", "date": "9월 5일"}],)"
-        R"( "actions": ["회신"], "cautions": ["기한 엄수"]})";
-    store::record_document(db, {"(한빛초등학교-1782 (본문) 교육지원청) 안내.hwp", "ok", "현장체험학습 안내",
-                                "/nonexistent/papyrn-fuzz/a.md", "/nonexistent/papyrn-fuzz/a.hwp", "본문 내용", fields});
-    store::record_document(db, {"(한빛초등학교-1782 (첨부) 교육지원청) 신청서.hwp", "ok", "신청서", std::nullopt,
-                                std::nullopt, "첨부 내용", R"({"organization": "교육지원청"})"});
-    store::record_document(db, {"single.hwp", "ai_failed", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                std::nullopt});
+    write_pristine_state();
     return c;
   }();
   return cfg;
 }
 
 void reset_state() {
+  config();  // lays the pristine state on first use
   std::error_code ec;
   fs::remove_all(state_dir(), ec);
-  fs::create_directories(state_dir());
-  fs::copy_file(pristine_db(), config().settings.DB_PATH);
+  fs::copy(pristine_dir(), state_dir(), fs::copy_options::recursive);
+}
+
+// The page without its script and style elements, whose JSON and code may
+// hold any text unescaped.
+const common::Regex& script_and_style() {
+  static const common::Regex re("(?s)<script[^>]*>.*?</script>|<style[^>]*>.*?</style>");
+  return re;
 }
 
 void check_response(std::string_view response, bool post) {
@@ -120,6 +149,10 @@ void check_response(std::string_view response, bool post) {
   std::size_t value = cl + 18;
   std::size_t eol = head.find("\r\n", value);
   if (std::to_string(body.size()) != head.substr(value, eol - value)) fail("Content-Length is not the body length");
+  if (head.find("Content-Type: text/html") != std::string_view::npos) {
+    std::string markup = script_and_style().replace_all(body, std::string_view());
+    fuzz::check_no_raw_canary(markup, "a stored value reached the page unescaped");
+  }
   if (head.find("Content-Type: application/json") != std::string_view::npos) {
     auto json = common::parse_json(body);
     if (!json || !json->is_object()) fail("a JSON reply that is not an object");
