@@ -96,6 +96,16 @@ FilterResult sanitize_for_ai(std::string_view text) {
       result.reasons.emplace_back(MASK_PATTERNS[i].label);
     }
   }
+  // A mask can free a number from the digit that kept it from matching: the
+  // birthdate's day takes at most two digits, so in "생일 2010.3.15" followed by
+  // thirteen more the last thirteen stand alone once the date is masked. The
+  // masked text must hold no number that the input would be withheld for.
+  if (!result.reasons.empty()) {
+    if (auto label = withholding_label(masked)) {
+      result.reasons.assign(1, std::string(*label));
+      return result;
+    }
+  }
   result.text = std::move(masked);
   return result;
 }

@@ -77,6 +77,16 @@ TEST(SanitizeForAi, ReportsReasonsInTableOrderOncePerEntry) {
   });
 }
 
+TEST(SanitizeForAi, WithholdsANumberThatAMaskLeavesStandingAlone) {
+  expect_cases({
+      // The day of the birthdate takes "15"; the thirteen digits after it are
+      // a number with a right check digit once the date is masked.
+      {"생일 2010.3.150000001000003", WITHHELD, {"resident_id"}},
+      // With a wrong check digit the masked text passes.
+      {"생일 2010.3.150000001000004", "[BIRTHDATE_MASKED]0000001000004", {"birthdate"}},
+  });
+}
+
 TEST(SanitizeForAi, ReadsDigitsOfEveryScript) {
   expect_cases({
       {"학번: ２０２３１２３４", "[STUDENT_ID_MASKED]", {"student_id"}},

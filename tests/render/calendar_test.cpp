@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/regex.hpp"
+#include "common/utf8.hpp"
 
 namespace dashboard::render {
 namespace {
@@ -193,6 +194,18 @@ TEST(CalendarPanel, AgendaEntriesCarryMemosAndEscapedTexts) {
       << panel;
   EXPECT_EQ(agenda_note_badge(item("2026-09-05")), "");
   EXPECT_EQ(agenda_note_preview(item("2026-09-05")), "");
+}
+
+TEST(CalendarPanel, BadBytesFromTheDatabaseAndTheMemosComeOutAsReplacementCharacters) {
+  ScheduleItem dated = item("2026-09-05", "a\xff.hwp", 1);
+  dated.group_key = "k\xc3";
+  dated.latest_note = "메모\xed\xa0\x80";
+  ScheduleItem undated = item(std::nullopt, "\xfe<b>.hwp");
+  std::string panel = render_calendar_panel({dated, undated}, 2026, 9, {2026, 9, 1});
+  EXPECT_TRUE(common::is_valid_utf8(panel));
+  EXPECT_NE(panel.find("<span class=\"agenda-name\">a\uFFFD.hwp</span>"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("data-jump=\"k\uFFFD\""), std::string::npos) << panel;
+  EXPECT_NE(panel.find("<span class=\"agenda-name\">\uFFFD&lt;b&gt;.hwp</span>"), std::string::npos) << panel;
 }
 
 TEST(CalendarPanel, UndatedEntriesAreListedUpToThirty) {
