@@ -1,6 +1,8 @@
 // HTML escaping of the five characters that can change the meaning of markup.
 #include "common/html.hpp"
 
+#include "common/utf8.hpp"
+
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +48,14 @@ void append_escaped(std::string& out, std::string_view text) {
     run = ++i;
   }
   out.append(text.data() + run, text.size() - run);
+}
+
+void append_escaped_utf8(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) {
+    append_escaped(out, text);
+  } else {
+    append_escaped(out, make_valid_utf8(text));
+  }
 }
 
 std::string escape_html(std::string_view text) {

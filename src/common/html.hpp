@@ -13,4 +13,8 @@ std::string escape_html(std::string_view text);
 // Appends the escaped text to `out`; the form used while building a page.
 void append_escaped(std::string& out, std::string_view text);
 
+// As append_escaped, with invalid UTF-8 replaced by U+FFFD first: for text from
+// the database or a file, so that the page stays valid UTF-8 whatever it holds.
+void append_escaped_utf8(std::string& out, std::string_view text);
+
 }  // namespace dashboard::common

@@ -15,15 +15,9 @@ namespace {
 
 using common::Date;
 
-// Escapes a value that came from the database or an annotation file; bad
-// bytes there (a file name, a memo) come out as U+FFFD, so the page stays UTF-8.
-void append_escaped(std::string& out, std::string_view text) {
-  if (common::is_valid_utf8(text)) {
-    common::append_escaped(out, text);
-  } else {
-    common::append_escaped(out, common::make_valid_utf8(text));
-  }
-}
+// Values come from the database or an annotation file; bad bytes there (a file
+// name, a memo) come out as U+FFFD, so the page stays UTF-8.
+void append_escaped(std::string& out, std::string_view text) { common::append_escaped_utf8(out, text); }
 
 const common::Regex& deadline_ymd_re() {
   static const common::Regex re("(\\d{4})\\s*[.\\-/년]\\s*(\\d{1,2})\\s*[.\\-/월]\\s*(\\d{1,2})\\s*일?");

@@ -14,13 +14,7 @@ using common::Json;
 const std::string EMPTY;
 
 // Escapes a value that came from outside.
-void put(std::string& out, std::string_view text) {
-  if (common::is_valid_utf8(text)) {
-    common::append_escaped(out, text);
-  } else {
-    common::append_escaped(out, common::make_valid_utf8(text));
-  }
-}
+void put(std::string& out, std::string_view text) { common::append_escaped_utf8(out, text); }
 
 void put_element(std::string& out, std::string_view open, std::string_view text, std::string_view close) {
   out += open;

@@ -36,16 +36,15 @@ class WindowTest : public ::testing::Test {
     std::string xvfb = run_capture("command -v Xvfb");
     if (xvfb.empty() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
     xvfb.pop_back();
-    for (int n = 90 + static_cast<int>(::getpid() % 50); n < 200 && !xvfb_; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      display_ = ":" + std::to_string(n);
-      xvfb_ = std::make_unique<testing::Subprocess>(
-          std::vector<std::string>{xvfb, display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-          std::map<std::string, std::optional<std::string>>{});
-      for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) {
-        std::this_thread::sleep_for(50ms);
-      }
-    }
+    // Xvfb picks a free display itself and writes its number to standard
+    // output, so tests running side by side never share one.
+    xvfb_ = std::make_unique<testing::Subprocess>(
+        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+        std::map<std::string, std::optional<std::string>>{});
+    std::string number = xvfb_->read_lines(1, 10s);
+    if (!number.empty() && number.back() == '\n') number.pop_back();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
   }
 
   std::unique_ptr<testing::Subprocess> start_app(int port) {
