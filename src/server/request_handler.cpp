@@ -151,16 +151,31 @@ std::string route_chat_settings(const common::Settings& settings, const common::
   return common::json_text(reply, common::JsonChars::as_is);
 }
 
-using CardRoute = std::string (*)(const common::Settings&, const common::Json&);
+std::string route_chat_new(const common::Settings& settings, const common::Json&) {
+  return reply_ok(chat::start_new_conversation(settings.chat));
+}
 
-CardRoute card_route(std::string_view target) {
-  static const std::pair<std::string_view, CardRoute> ROUTES[] = {
-      {"/feedback", route_feedback},           {"/card-status", route_card_status},
-      {"/card-assignment", route_card_assignment}, {"/delete-card", route_delete_card},
-      {"/link-card", route_link_card},
+// One POST route: its exact target, the largest body it reads (nothing: the body
+// is never read, and the route gets the empty object), and the reply it makes.
+struct PostRoute {
+  std::string_view target;
+  std::optional<std::size_t> body_limit;
+  std::string (*reply)(const common::Settings&, const common::Json&);
+};
+
+const PostRoute* post_route(std::string_view target) {
+  static const PostRoute ROUTES[] = {
+      {"/feedback", MAX_REQUEST_BYTES, route_feedback},
+      {"/card-status", MAX_REQUEST_BYTES, route_card_status},
+      {"/card-assignment", MAX_REQUEST_BYTES, route_card_assignment},
+      {"/delete-card", MAX_REQUEST_BYTES, route_delete_card},
+      {"/link-card", MAX_REQUEST_BYTES, route_link_card},
+      {"/ai-chat/send", MAX_CHAT_REQUEST_BYTES, route_chat_send},
+      {"/chat-settings", MAX_REQUEST_BYTES, route_chat_settings},
+      {"/chat-new", std::nullopt, route_chat_new},
   };
-  for (const auto& [path, route] : ROUTES) {
-    if (target == path) return route;
+  for (const PostRoute& route : ROUTES) {
+    if (target == route.target) return &route;
   }
   return nullptr;
 }
@@ -302,27 +317,18 @@ void DashboardHandler::do_POST() {
     return;
   }
   // POST routes on the whole target as received, query included.
-  std::string_view target = request_.target();
-  if (CardRoute route = card_route(target)) {
-    auto body = read_body(MAX_REQUEST_BYTES);
+  const PostRoute* route = post_route(request_.target());
+  if (!route) {
+    send(404, "Not Found", "text/plain; charset=utf-8");
+    return;
+  }
+  common::Json payload = common::Json::object();
+  if (route->body_limit) {
+    auto body = read_body(*route->body_limit);
     if (!body) return;
-    send_json(200, route(config_.settings, decode_payload(*body)));
-    return;
+    payload = decode_payload(*body);
   }
-  if (target == "/ai-chat/send" || target == "/chat-settings") {
-    bool send = target == "/ai-chat/send";
-    auto body = read_body(send ? MAX_CHAT_REQUEST_BYTES : MAX_REQUEST_BYTES);
-    if (!body) return;
-    common::Json payload = decode_payload(*body);
-    send_json(200, send ? route_chat_send(config_.settings, payload) : route_chat_settings(config_.settings, payload));
-    return;
-  }
-  if (target == "/chat-new") {
-    // The body is never read, whatever it holds.
-    send_json(200, reply_ok(chat::start_new_conversation(config_.settings.chat)));
-    return;
-  }
-  send(404, "Not Found", "text/plain; charset=utf-8");
+  send_json(200, route->reply(config_.settings, payload));
 }
 
 }  // namespace dashboard::server
