@@ -18,6 +18,20 @@ void append_u_escape(std::string& out, unsigned unit) {
   out += HEX[unit & 0xF];
 }
 
+// A quote, a backslash or a control character, in its JSON escape form.
+void append_ascii_escape(std::string& out, unsigned c) {
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    default: append_u_escape(out, c);
+  }
+}
+
 bool is_ascii(std::string_view raw) {
   for (char c : raw) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -35,16 +49,7 @@ void append_string(std::string& out, std::string_view raw, JsonChars chars) {
       unsigned char c = static_cast<unsigned char>(raw[i]);
       if (c >= 0x20 && c != '"' && c != '\\') continue;
       out.append(raw.substr(run, i - run));
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default: append_u_escape(out, c);
-      }
+      append_ascii_escape(out, c);
       run = i + 1;
     }
     out.append(raw.substr(run));
@@ -53,18 +58,8 @@ void append_string(std::string& out, std::string_view raw, JsonChars chars) {
   }
   std::u32string text = to_u32(raw);
   for (char32_t c : text) {
-    switch (c) {
-      case U'"': out += "\\\""; continue;
-      case U'\\': out += "\\\\"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\t': out += "\\t"; continue;
-      case U'\b': out += "\\b"; continue;
-      case U'\f': out += "\\f"; continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      append_u_escape(out, static_cast<unsigned>(c));
+    if (c < 0x20 || c == U'"' || c == U'\\') {
+      append_ascii_escape(out, static_cast<unsigned>(c));
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (chars == JsonChars::as_is) {
