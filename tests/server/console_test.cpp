@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_client.hpp"
+#include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,9 +24,7 @@ class ConsoleTest : public ::testing::Test {
   int port = testing::free_port();
 
   std::unique_ptr<testing::Subprocess> start() {
-    std::filesystem::create_directories(dir / "bin");
-    testing::write_text(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir / "opened.log").string() + "'\n");
-    std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    testing::write_fake_opener(dir / "bin", dir / "opened.log");
     const char* path = std::getenv("PATH");
     return std::make_unique<testing::Subprocess>(
         std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},

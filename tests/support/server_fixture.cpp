@@ -10,11 +10,14 @@
 
 namespace dashboard::testing {
 
-std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
-  std::filesystem::create_directories(bin_dir);
+void write_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
   auto script = bin_dir / "xdg-open";
   write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
+  write_fake_opener(bin_dir, log);
   const char* old = std::getenv("PATH");
   std::string previous = old ? old : "";
   ::setenv("PATH", (bin_dir.string() + ":" + previous).c_str(), 1);

@@ -35,8 +35,12 @@ class ServerFixture {
   std::string old_path_;
 };
 
-// Installs a fake `xdg-open` into `bin_dir` that appends each argument line to
-// `log`, and puts `bin_dir` first on PATH. Returns the previous PATH.
+// Writes a fake `xdg-open` into `bin_dir` that appends its argument as a line
+// to `log`, for a child process whose PATH starts with `bin_dir`.
+void write_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
+
+// write_fake_opener, then puts `bin_dir` first on this process's PATH.
+// Returns the previous PATH.
 std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
 
 }  // namespace dashboard::testing
