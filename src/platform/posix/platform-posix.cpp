@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/posix/spawn-posix.hpp"
 
 extern char** environ;
 
@@ -27,15 +28,12 @@ std::filesystem::path app_base_dir() {
 bool open_with_default_app(const std::string& path_or_url) {
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(path_or_url.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The opened application may outlive this process: it must not keep the
+  // server's listening socket or any connection open.
+  detail::SpawnFileActions actions;
+  detail::null_standard_streams(actions);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  if (::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) return false;
   // Reap the opener in the background so that no zombie stays; nobody waits for it.
   std::thread([pid] {
     int status = 0;

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/posix/spawn-posix.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -21,45 +22,14 @@ namespace dashboard::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using detail::null_standard_streams;
+using detail::SpawnAttributes;
+using detail::SpawnFileActions;
 
 // A time-out this long (or not a number) means no time-out at all; it also
 // keeps the deadline arithmetic from overflowing.
 constexpr double UNBOUNDED_SECONDS = 1e9;
 constexpr std::chrono::milliseconds LONGEST_POLL{20};
-
-class SpawnFileActions {
- public:
-  SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  posix_spawnattr_t* get() { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
-void null_standard_streams(SpawnFileActions& actions) {
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Server sockets must not stay open in a tool that outlives a request.
-  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-#endif
-}
 
 // Own process group; an empty signal mask and default dispositions for the
 // signals a server or a nohup start may have left ignored (ignoring survives exec).
