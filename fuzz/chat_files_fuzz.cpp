@@ -10,7 +10,7 @@
 #include <string>
 
 #include "chat/chat_state.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/settings.hpp"
 #include "fuzz_support.hpp"
 #include "render/chat_panel.hpp"
@@ -34,7 +34,7 @@ const common::ChatSettings& chat_settings() {
 }
 
 void write_bytes(const fs::path& path, std::string_view bytes) {
-  common::create_parent_dirs(path);
+  platform::create_parent_dirs(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) fuzz::fail("cannot write a scratch file");
@@ -113,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   with_canaries(history, counter, 0);
   chat::save_history(chat, history);
   fs::remove_all(chat.CHAT_HISTORY_ARCHIVE_DIR, ec);
-  common::create_parent_dirs(chat.CHAT_HISTORY_ARCHIVE_DIR / "x");
+  platform::create_parent_dirs(chat.CHAT_HISTORY_ARCHIVE_DIR / "x");
   std::string marked_name = "chat_history_" + fuzz::with_canary(stamp, stamp.size() / 2) + ".json";
-  common::replace_file(chat.CHAT_HISTORY_ARCHIVE_DIR / marked_name, common::json_text_indented(history, 2), false);
+  platform::replace_file(chat.CHAT_HISTORY_ARCHIVE_DIR / marked_name, common::json_text_indented(history, 2), false);
   std::string panel = render::render_chat_panel(chat, "fuzz-token");
   fuzz::check(common::is_valid_utf8(panel), "the chat panel is not valid UTF-8", panel);
   fuzz::check_no_raw_canary(panel, "a stored chat text reached the panel unescaped");

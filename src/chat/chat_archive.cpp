@@ -9,7 +9,7 @@
 #include "chat/chat_state.hpp"
 #include "chat/turn_file.hpp"
 #include "common/clock.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::chat {
@@ -89,16 +89,16 @@ std::vector<std::string> archive_names_newest_first(const fs::path& dir) {
 }  // namespace
 
 bool start_new_conversation(const common::ChatSettings& chat) {
-  std::lock_guard<std::mutex> guard(history_lock(chat));
-  Json history = load_history(chat);
   try {
+    auto lock = history_lock(chat);
+    Json history = load_history(chat);
     if (!history.empty()) {
       fs::create_directories(chat.CHAT_HISTORY_ARCHIVE_DIR);
       fs::path archive = free_archive_path(chat.CHAT_HISTORY_ARCHIVE_DIR, common::local_time_text("%Y%m%d_%H%M%S"));
-      common::replace_file(archive, detail::turn_list_text(history));
+      platform::replace_file(archive, detail::turn_list_text(history));
     }
-    common::create_parent_dirs(chat.CHAT_HISTORY_PATH);
-    common::replace_file(chat.CHAT_HISTORY_PATH, detail::turn_list_text(Json::array()));
+    platform::create_parent_dirs(chat.CHAT_HISTORY_PATH);
+    platform::replace_file(chat.CHAT_HISTORY_PATH, detail::turn_list_text(Json::array()));
   } catch (const std::exception&) {
     return false;
   }

@@ -4,7 +4,7 @@
 
 #include "chat/chat_state.hpp"
 #include "chat/turn_file.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 
 namespace dashboard::chat {
 
@@ -14,13 +14,13 @@ Json load_history(const common::ChatSettings& chat) {
 
 void save_history(const common::ChatSettings& chat, const Json& history) {
   try {
-    common::create_parent_dirs(chat.CHAT_HISTORY_PATH);
-    common::replace_file(chat.CHAT_HISTORY_PATH, detail::turn_list_text(recent_turns(chat, history)));
+    platform::create_parent_dirs(chat.CHAT_HISTORY_PATH);
+    platform::replace_file(chat.CHAT_HISTORY_PATH, detail::turn_list_text(recent_turns(chat, history)));
   } catch (const std::exception&) {
     // The turn's reply still reaches the user; the exchange is just not kept.
   }
 }
 
-std::mutex& history_lock(const common::ChatSettings& chat) { return common::file_lock(chat.CHAT_HISTORY_PATH); }
+platform::FileLock history_lock(const common::ChatSettings& chat) { return platform::FileLock(chat.CHAT_HISTORY_PATH); }
 
 }  // namespace dashboard::chat

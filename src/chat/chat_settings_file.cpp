@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "chat/chat_state.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::chat {
@@ -19,7 +19,7 @@ bool is_backend(const std::string& name) { return name == "cli" || name == "api"
 std::string get_chat_backend(const common::ChatSettings& chat) {
   std::optional<std::string> text;
   try {
-    text = common::read_file(chat.CHAT_SETTINGS_PATH);
+    text = platform::read_file(chat.CHAT_SETTINGS_PATH);
   } catch (const std::exception&) {
     return chat.CHAT_BACKEND;
   }
@@ -33,8 +33,8 @@ std::string get_chat_backend(const common::ChatSettings& chat) {
 bool set_chat_backend(const common::ChatSettings& chat, const std::string& value) {
   std::string name = backend_name(value);
   if (!is_backend(name)) return false;
-  common::create_parent_dirs(chat.CHAT_SETTINGS_PATH);
-  common::replace_file(chat.CHAT_SETTINGS_PATH, common::json_text(Json{{"backend", name}}));
+  platform::create_parent_dirs(chat.CHAT_SETTINGS_PATH);
+  platform::replace_file(chat.CHAT_SETTINGS_PATH, common::json_text(Json{{"backend", name}}));
   return true;
 }
 

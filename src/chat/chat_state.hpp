@@ -4,11 +4,11 @@
 // as absent or empty; every file is read afresh on every call.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "common/json_text.hpp"
 #include "common/settings.hpp"
+#include "platform/files.hpp"
 
 namespace dashboard::chat {
 
@@ -33,9 +33,10 @@ Json recent_turns(const common::ChatSettings& chat, const Json& history);
 // appends and saves holds history_lock around the three.
 void save_history(const common::ChatSettings& chat, const Json& history);
 
-// The process-wide mutex that serialises every change of the history file, so
-// that a turn's save and a new conversation cannot undo each other.
-std::mutex& history_lock(const common::ChatSettings& chat);
+// The change lock of the history file, held by every reload-change-save, so
+// that a turn's save and a new conversation cannot undo each other, in this
+// process or another. Throws when the lock cannot be taken.
+platform::FileLock history_lock(const common::ChatSettings& chat);
 
 // Under history_lock: archives a non-empty conversation and empties the
 // history; false when the archive copy or the reset cannot be written, and the

@@ -72,11 +72,15 @@ void store_exchange(const common::ChatSettings& chat, const std::string& text, c
   Json assistant = Json::object();
   assistant["role"] = "assistant";
   assistant["content"] = reply;
-  std::lock_guard<std::mutex> guard(history_lock(chat));
-  Json history = load_history(chat);
-  history.push_back(std::move(user));
-  history.push_back(std::move(assistant));
-  save_history(chat, history);
+  try {
+    auto lock = history_lock(chat);
+    Json history = load_history(chat);
+    history.push_back(std::move(user));
+    history.push_back(std::move(assistant));
+    save_history(chat, history);
+  } catch (const std::exception&) {
+    // The reply still reaches the user; the exchange is just not kept.
+  }
 }
 
 Json run_turn(const common::Settings& settings, const std::string& message, const Json& given_images) {

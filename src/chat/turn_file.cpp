@@ -4,14 +4,14 @@
 
 #include <exception>
 
-#include "common/files.hpp"
+#include "platform/files.hpp"
 
 namespace dashboard::chat::detail {
 
 std::optional<common::Json> read_turn_list(const std::filesystem::path& path) {
   std::optional<std::string> text;
   try {
-    text = common::read_file(path);
+    text = platform::read_file(path);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -1,7 +1,7 @@
 // Static page writer.
 #include "server/page_writer.hpp"
 
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
 
@@ -9,12 +9,9 @@ namespace dashboard::server {
 
 std::filesystem::path write_html(const common::Settings& settings, bool open_browser) {
   const std::filesystem::path& path = settings.DASHBOARD_HTML_PATH;
-  common::create_parent_dirs(path);
+  platform::create_parent_dirs(path);
   std::string page = render::render_page(settings, "", std::nullopt);
-  {
-    std::lock_guard<std::mutex> guard(common::file_lock(path));
-    common::replace_file(path, page, false);
-  }
+  platform::replace_file(path, page, false);
   if (open_browser && path.is_absolute()) platform::open_with_default_app("file://" + path.string());
   return path;
 }

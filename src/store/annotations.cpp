@@ -1,18 +1,19 @@
-// The annotation files. Every change of a file runs under that file's process
-// lock and replaces the file through a temporary file and a rename, so two
-// changes never lose one another and a reader sees the old or the new file
-// whole; memos are appended, and read, under the same lock.
+// The annotation files. Every change of a file runs under that file's change
+// lock (held across threads and processes) and replaces the file through a
+// temporary file and a rename, so two changes never lose one another and a
+// reader sees the old or the new file whole; memos are appended, and read,
+// under the same lock, and a failed append leaves the file as it was.
 #include "store/annotations.hpp"
 
 #include <algorithm>
-#include <mutex>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "common/clock.hpp"
 #include "common/csv.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "store/document_store.hpp"
 
 namespace dashboard::store {
@@ -45,7 +46,7 @@ struct Table {
 };
 
 std::optional<Table> read_table(const fs::path& path) {
-  std::optional<std::string> text = common::read_file(path);
+  std::optional<std::string> text = platform::read_file(path);
   if (!text) return std::nullopt;
   std::vector<CsvRow> rows = common::parse_csv(*text);
   Table table;
@@ -96,13 +97,13 @@ std::string file_text(const std::vector<std::string_view>& header, const std::ve
 
 void rewrite(const fs::path& path, const std::vector<std::string_view>& header,
              const std::vector<std::vector<std::string_view>>& rows, bool durable = true) {
-  common::create_parent_dirs(path);
-  common::replace_file(path, file_text(header, rows), durable);
+  platform::create_parent_dirs(path);
+  platform::replace_file(path, file_text(header, rows), durable);
 }
 
 void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
                    const std::string& value) {
-  std::lock_guard<std::mutex> guard(common::file_lock(path));
+  platform::FileLock lock(path);
   OrderedMap<std::string> map = read_key_values(path, header[1]);
   auto it = std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == key; });
   if (!value.empty()) {
@@ -120,16 +121,28 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
   rewrite(path, header, rows);
 }
 
+// The export is opened in a spreadsheet program, and its cells come from
+// analysis fields that an AI wrote from documents of other organisations: a
+// cell that begins like a formula is written with a leading apostrophe, which
+// makes the spreadsheet take it as text. The export is never read back.
+std::string spreadsheet_text(const std::string& cell) {
+  if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos) return "'" + cell;
+  return cell;
+}
+
 }  // namespace
 
 std::vector<MemoRow> read_feedback(const common::Settings& settings) {
   std::vector<MemoRow> memos;
+  const fs::path& path = settings.FEEDBACK_CSV_PATH;
   std::optional<Table> table;
-  {
-    // An append is not atomic for readers; holding the lock keeps half a memo
-    // from being read in this process.
-    std::lock_guard<std::mutex> guard(common::file_lock(settings.FEEDBACK_CSV_PATH));
-    table = read_table(settings.FEEDBACK_CSV_PATH);
+  std::error_code ec;
+  // An append is not atomic for readers; holding the lock keeps half a memo
+  // from being read. A missing file has nothing to lock, and reading creates
+  // no file.
+  if (fs::exists(path, ec) || ec) {
+    platform::FileLock lock(path);
+    table = read_table(path);
   }
   if (!table) return memos;
   memos.reserve(table->rows.size());
@@ -144,16 +157,15 @@ std::vector<MemoRow> read_feedback(const common::Settings& settings) {
 
 void append_feedback(const common::Settings& settings, const std::string& text, const std::string& doc_key) {
   const fs::path& path = settings.FEEDBACK_CSV_PATH;
-  std::lock_guard<std::mutex> guard(common::file_lock(path));
-  common::create_parent_dirs(path);
+  platform::FileLock lock(path);
   std::string row;
   common::append_csv_row(row, {common::local_iso_timestamp(), doc_key, text});
 
-  std::optional<std::string> existing = common::read_file(path);
+  std::optional<std::string> existing = platform::read_file(path);
   std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
   if (rows.empty()) {
     // A missing file, or one without even a header row: start it afresh.
-    common::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row);
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row);
     return;
   }
   const CsvRow& header = rows.front();
@@ -162,14 +174,14 @@ void append_feedback(const common::Settings& settings, const std::string& text, 
     std::vector<std::vector<std::string_view>> upgraded;
     upgraded.reserve(rows.size());
     for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
-    common::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row);
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row);
     return;
   }
   // A hand-edited file may lack the final line end; the new row must not join
   // the last memo.
   char last = existing->back();
   if (last != '\n' && last != '\r') row.insert(0, "\r\n");
-  common::append_file(path, row);
+  platform::append_file(path, row);
 }
 
 OrderedMap<std::string> read_card_status(const common::Settings& settings) {
@@ -210,7 +222,7 @@ OrderedMap<GroupLink> read_group_links(const common::Settings& settings) {
 void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
                     const std::string& part) {
   const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
-  std::lock_guard<std::mutex> guard(common::file_lock(path));
+  platform::FileLock lock(path);
   OrderedMap<GroupLink> links = read_group_links(settings);
   auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
   if (!group_key.empty()) {
@@ -230,15 +242,18 @@ void set_group_link(const common::Settings& settings, const std::string& filenam
 }
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items) {
-  const fs::path& path = settings.SCHEDULE_CSV_PATH;
-  std::vector<std::vector<std::string_view>> rows;
-  rows.reserve(items.size());
+  std::vector<std::array<std::string, 5>> cells;
+  cells.reserve(items.size());
   for (const auto& item : items) {
-    rows.push_back({item.date, item.organization, item.filename, item.deadline_text, item.group_key});
+    cells.push_back({spreadsheet_text(item.date), spreadsheet_text(item.organization), spreadsheet_text(item.filename),
+                     spreadsheet_text(item.deadline_text), spreadsheet_text(item.group_key)});
   }
-  std::lock_guard<std::mutex> guard(common::file_lock(path));
-  // Rewritten on every render and never read back: no need to wait for the disk.
-  rewrite(path, SCHEDULE_HEADER, rows, false);
+  std::vector<std::vector<std::string_view>> rows;
+  rows.reserve(cells.size());
+  for (const auto& row : cells) rows.push_back({row.begin(), row.end()});
+  // Rewritten whole on every render and never read back: a plain replacement,
+  // without the change lock and without waiting for the disk.
+  rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false);
 }
 
 int delete_documents(const common::Settings& settings, const std::vector<std::string>& filenames) {

@@ -1,9 +1,9 @@
 // The card annotation files: memos, card status, card assignment and manual set
 // links, each a small CSV file in the spreadsheet dialect, plus the schedule
 // export written on every page render. Missing files read as empty. Changes of
-// one file are serialised within the process, and every rewrite replaces the
-// file atomically, so no reader ever sees a partly written file. I/O failures
-// are thrown as std::runtime_error.
+// one file are serialised by its change lock, within the process and across
+// processes, and every rewrite replaces the file atomically, so no reader ever
+// sees a partly written file. I/O failures are thrown as std::runtime_error.
 #pragma once
 
 #include <string>

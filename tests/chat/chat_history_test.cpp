@@ -132,7 +132,7 @@ TEST_F(ChatHistory, NewConversationWaitsForTheHistoryLock) {
   save_history(chat, numbered_turns(2));
   std::future<bool> started;
   {
-    std::lock_guard<std::mutex> held(history_lock(chat));
+    auto held = history_lock(chat);
     started = std::async(std::launch::async, [&] { return start_new_conversation(chat); });
     EXPECT_EQ(started.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     EXPECT_EQ(load_history(chat).size(), 2u);

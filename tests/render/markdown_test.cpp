@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/json_text.hpp"
 
 namespace dashboard::render {
@@ -22,7 +22,7 @@ std::string bytes_from_hex(const std::string& hex) {
 }
 
 common::Json load_cases() {
-  auto text = common::read_file(std::string(DASHBOARD_SOURCE_DIR) + "/tests/render/markdown_cases.json");
+  auto text = platform::read_file(std::string(DASHBOARD_SOURCE_DIR) + "/tests/render/markdown_cases.json");
   if (!text) return common::Json::array();
   return common::parse_json(*text).value_or(common::Json::array());
 }

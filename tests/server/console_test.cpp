@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "store/annotations.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
@@ -65,6 +69,47 @@ TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {
                                           "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다.\n"
                                           "이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
   ::close(fd);
+}
+
+// Two processes over the same state files, as when the document watcher serves
+// besides the window: their changes of one file interleave, and none may be lost.
+TEST_F(ConsoleTest, TwoServersOverTheSameStateLoseNoChange) {
+  constexpr int CLIENTS = 8;
+  constexpr int EACH = 10;
+  const int ports[2] = {port, testing::free_port()};
+  std::vector<std::unique_ptr<testing::Subprocess>> servers;
+  std::string tokens[2];
+  for (int i = 0; i < 2; ++i) {
+    servers.push_back(std::make_unique<testing::Subprocess>(
+        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+        testing::console_server_env(dir / "state", ports[i], dir / ("bin" + std::to_string(i)))));
+    ASSERT_EQ(servers[i]->read_lines(2, 10s).rfind("대시보드 서버 시작", 0), 0u);
+    tokens[i] = testing::page_token_of(testing::send_raw(ports[i], testing::make_request("GET", "/", ports[i])).body);
+    ASSERT_FALSE(tokens[i].empty());
+  }
+  std::atomic<int> failures{0};
+  auto post = [&](int server, const std::string& target, const std::string& body) {
+    auto r = testing::send_raw(ports[server], testing::make_request("POST", target, ports[server],
+                                                                    {"X-Papyrn-Chat-Token: " + tokens[server]}, &body));
+    if (r.body != "{\"ok\": true}") ++failures;
+  };
+  std::vector<std::thread> clients;
+  for (int c = 0; c < CLIENTS; ++c) {
+    clients.emplace_back([&, c] {
+      for (int i = 0; i < EACH; ++i) {
+        std::string id = std::to_string(c) + "-" + std::to_string(i);
+        post((c + i) % 2, "/card-status", "{\"doc_key\": \"K" + id + "\", \"status\": \"done\"}");
+        post((c + i + 1) % 2, "/link-card", "{\"filename\": \"f" + id + ".hwp\", \"group_key\": \"G\"}");
+        post((c + i) % 2, "/feedback", "{\"text\": \"memo " + id + "\", \"doc_key\": \"K" + id + "\"}");
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failures, 0);
+  common::Settings state = common::Settings::in_directory(dir / "state");
+  EXPECT_EQ(store::read_card_status(state).size(), static_cast<std::size_t>(CLIENTS * EACH));
+  EXPECT_EQ(store::read_group_links(state).size(), static_cast<std::size_t>(CLIENTS * EACH));
+  EXPECT_EQ(store::read_feedback(state).size(), static_cast<std::size_t>(CLIENTS * EACH));
 }
 
 TEST_F(ConsoleTest, PortSettingThatIsNotANumberStopsTheStart) {

@@ -4,6 +4,8 @@
 #include "store/annotations.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <set>
@@ -151,6 +153,30 @@ TEST_F(AnnotationsTest, AppendAfterAHandEditedLastLine) {
   EXPECT_EQ(memos[1][2].second, "new");
 }
 
+// A write limit stands in for a full disk: the append stops inside the row
+// (inside a quoted field and a Korean character). The file must be left as it
+// was, or the next memo would be swallowed into the torn field.
+TEST_F(AnnotationsTest, FailedMemoAppendLeavesTheFileAsItWas) {
+  append_feedback(settings, "첫 메모", "K");
+  const std::string before = read_text(settings.FEEDBACK_CSV_PATH);
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = before.size() + 30;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(append_feedback(settings, "쉼표, \"따옴표\"가 있는 긴 메모입니다", "K"), std::runtime_error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(read_text(settings.FEEDBACK_CSV_PATH), before);
+  append_feedback(settings, "다음 메모", "K");
+  auto memos = read_feedback(settings);
+  ASSERT_EQ(memos.size(), 2u);
+  EXPECT_EQ(memos[1][2].second, "다음 메모");
+}
+
 TEST_F(AnnotationsTest, EmptyMemoFileGetsItsHeader) {
   write_text(settings.FEEDBACK_CSV_PATH, "");
   append_feedback(settings, "memo");
@@ -174,6 +200,21 @@ TEST_F(AnnotationsTest, ScheduleExport) {
   EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH),
             BOM + "date,organization,filename,deadline_text,group_key\r\n"
                   "2026-09-05,교육청,\"a,b.hwp\",제출: 9월 5일,K\r\n,,c.hwp,미정,\r\n");
+}
+
+// A cell that a spreadsheet program would run as a formula is written as text;
+// the memos and marks, which are read back, stay exactly as given.
+TEST_F(AnnotationsTest, ScheduleExportDefusesFormulaCells) {
+  write_schedule_csv(settings, {{"", "=HYPERLINK(\"http://x\")", "+1.hwp", "-5", "@SUM(A1)"},
+                                {"2026-09-05", "a=b", "교육청-1.hwp", "제출: 9월 5일", "한빛초-1782"}});
+  EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH),
+            BOM + "date,organization,filename,deadline_text,group_key\r\n"
+                  ",\"'=HYPERLINK(\"\"http://x\"\")\",'+1.hwp,'-5,'@SUM(A1)\r\n"
+                  "2026-09-05,a=b,교육청-1.hwp,제출: 9월 5일,한빛초-1782\r\n");
+  append_feedback(settings, "=1+1", "=K");
+  set_card_status(settings, "=K", "done");
+  EXPECT_EQ(read_feedback(settings)[0][2].second, "=1+1");
+  EXPECT_EQ(read_card_status(settings), (Map{{"=K", "done"}}));
 }
 
 TEST_F(AnnotationsTest, FailuresReachTheCaller) {
@@ -236,10 +277,13 @@ TEST_F(AnnotationsTest, SimultaneousChangesAreAllKept) {
   EXPECT_EQ(read_feedback(settings).size(), static_cast<std::size_t>(THREADS * EACH));
   EXPECT_EQ(read_card_status(settings).size(), static_cast<std::size_t>(THREADS * EACH));
   EXPECT_EQ(read_group_links(settings).size(), static_cast<std::size_t>(THREADS * EACH));
-  // No temporary file is left beside the annotation files.
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path() / "state")) ++files;
-  EXPECT_EQ(files, 3);
+  // No temporary file is left beside the annotation files and their lock files.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "state")) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"card_status.csv", "card_status.csv.lock", "feedback.csv",
+                                          "feedback.csv.lock", "group_links.csv", "group_links.csv.lock"}));
 }
 
 }  // namespace

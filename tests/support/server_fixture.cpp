@@ -24,6 +24,33 @@ std::string install_fake_opener(const std::filesystem::path& bin_dir, const std:
   return previous;
 }
 
+std::map<std::string, std::optional<std::string>> console_server_env(const std::filesystem::path& state, int port,
+                                                                      const std::filesystem::path& bin_dir) {
+  write_fake_opener(bin_dir, bin_dir / "opened.log");
+  const char* path = std::getenv("PATH");
+  return {
+      {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
+      {"PAPYRN_DASHBOARD_DB", (state / "dashboard.db").string()},
+      {"PAPYRN_DASHBOARD_HTML", (state / "dashboard.html").string()},
+      {"PAPYRN_FEEDBACK_CSV", (state / "feedback.csv").string()},
+      {"PAPYRN_CARD_STATUS_CSV", (state / "card_status.csv").string()},
+      {"PAPYRN_CARD_ASSIGNMENT_CSV", (state / "card_assignment.csv").string()},
+      {"PAPYRN_GROUP_LINKS_CSV", (state / "group_links.csv").string()},
+      {"PAPYRN_SCHEDULE_CSV", (state / "schedule.csv").string()},
+      {"PAPYRN_CHAT_SETTINGS_FILE", (state / "chat_settings.json").string()},
+      {"PAPYRN_CHAT_HISTORY_FILE", (state / "chat_history.json").string()},
+      {"PATH", bin_dir.string() + ":" + (path ? path : "")},
+  };
+}
+
+std::string page_token_of(const std::string& page) {
+  const std::string marker = "<script id=\"chatToken\" type=\"application/json\">\"";
+  std::size_t start = page.find(marker);
+  if (start == std::string::npos) return {};
+  start += marker.size();
+  return page.substr(start, page.find('"', start) - start);
+}
+
 ServerFixture::ServerFixture() {
   config_ = std::make_shared<server::ServerConfig>();
   config_->settings = common::Settings::in_directory(dir_.path() / "state");

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,15 @@ class ServerFixture {
 // Writes a fake `xdg-open` into `bin_dir` that appends its argument as a line
 // to `log`, for a child process whose PATH starts with `bin_dir`.
 void write_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
+
+// The environment of a console server child on `port`, every state file in
+// `state` (the settings of Settings::in_directory), with the fake opener of
+// `bin_dir` first on PATH (it logs to bin_dir/opened.log).
+std::map<std::string, std::optional<std::string>> console_server_env(const std::filesystem::path& state, int port,
+                                                                      const std::filesystem::path& bin_dir);
+
+// The page token embedded in a served page (empty when there is none).
+std::string page_token_of(const std::string& page);
 
 // write_fake_opener, then puts `bin_dir` first on this process's PATH.
 // Returns the previous PATH.

@@ -1,20 +1,19 @@
-// File helpers. Replacement goes through a uniquely named temporary file in the
-// target's directory, flushed before the rename, so the target is never torn.
-#include "common/files.hpp"
-
+// File operations on POSIX. Replacement goes through a uniquely named temporary
+// file in the target's directory, flushed before the rename, so the target is
+// never torn; an append that fails is cut back with ftruncate; the change lock
+// is flock on a lock file, released by the kernel if the process dies.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 
-namespace dashboard::common {
+#include "platform/files.hpp"
+
+namespace dashboard::platform {
 namespace {
 
 std::runtime_error io_error(const std::string& what, const std::filesystem::path& path) {
@@ -99,25 +98,35 @@ void replace_file(const std::filesystem::path& path, std::string_view data, bool
   }
 }
 
+// Not O_APPEND: the old length is needed to undo a short write, and the
+// caller's change lock already keeps every other writer out.
 void append_file(const std::filesystem::path& path, std::string_view data) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) throw io_error("cannot open", path);
-  write_all(fd.get(), data, path);
+  off_t old_length = ::lseek(fd.get(), 0, SEEK_END);
+  if (old_length < 0) throw io_error("cannot seek in", path);
+  try {
+    write_all(fd.get(), data, path);
+  } catch (...) {
+    while (::ftruncate(fd.get(), old_length) != 0 && errno == EINTR) {
+    }
+    throw;
+  }
 }
 
-void create_parent_dirs(const std::filesystem::path& path) {
-  std::filesystem::path parent = path.parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent);
+namespace detail {
+
+std::intptr_t lock_file_exclusive(const std::filesystem::path& lock_path) {
+  Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.get() < 0) throw io_error("cannot open", lock_path);
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw io_error("cannot lock", lock_path);
+  }
+  return fd.release();
 }
 
-std::mutex& file_lock(const std::filesystem::path& path) {
-  static std::mutex registry_mutex;  // guards `locks`
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::string key = std::filesystem::absolute(path).lexically_normal().string();
-  std::lock_guard<std::mutex> guard(registry_mutex);
-  auto& slot = locks[key];
-  if (!slot) slot = std::make_unique<std::mutex>();
-  return *slot;
-}
+void unlock_file(std::intptr_t handle) noexcept { ::close(static_cast<int>(handle)); }
 
-}  // namespace dashboard::common
+}  // namespace detail
+
+}  // namespace dashboard::platform

@@ -1,0 +1,65 @@
+// Files that must not tear: whole-file reading, atomic replacement, appends that
+// either land whole or leave the file as it was, and the change lock of a state
+// file, which holds between threads and between processes (the document watcher
+// runs the same code in a process of its own).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dashboard::platform {
+
+// The file's bytes, or nothing when it does not exist. Throws
+// std::runtime_error when it exists but cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// Writes `data` to a temporary file in the same directory and renames it over
+// `path`, so a reader sees the old or the new content whole. The directory must
+// exist. Throws std::runtime_error on failure, in which case `path` is
+// unchanged. `durable` also flushes the data to the disk before the rename
+// (user data); a derived export may skip that.
+void replace_file(const std::filesystem::path& path, std::string_view data, bool durable = true);
+
+// Appends `data` to `path` (created when missing). Throws std::runtime_error
+// on failure, after cutting the file back to its old length, so a failed append
+// (a full disk, say) never leaves part of `data` behind.
+void append_file(const std::filesystem::path& path, std::string_view data);
+
+// Creates the parent directory of `path` with all missing parents.
+void create_parent_dirs(const std::filesystem::path& path);
+
+// Holds the change lock of one file for its lifetime: a mutex within this
+// process (paths compared after making them absolute and lexically normal) and
+// an exclusive advisory lock on "<file>.lock" beside the file, which other
+// processes running this code take too. Creates the file's directory; blocks
+// until both are free. Throws std::runtime_error when the lock file cannot be
+// opened or locked. Whoever reads, changes and rewrites a file, or appends to
+// it, holds its lock around all of that; plain replacement needs none.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> in_process_;
+  std::intptr_t handle_;
+};
+
+namespace detail {
+
+// The operating system's half of FileLock: opens `lock_path` (created when
+// missing) and waits for an exclusive lock on it; returns the handle that
+// holds it. Throws std::runtime_error.
+std::intptr_t lock_file_exclusive(const std::filesystem::path& lock_path);
+// Releases the lock and closes the handle; never throws.
+void unlock_file(std::intptr_t handle) noexcept;
+
+}  // namespace detail
+
+}  // namespace dashboard::platform
