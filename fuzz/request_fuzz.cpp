@@ -26,7 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/chat_state.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/json_text.hpp"
 #include "fuzz_support.hpp"
 #include "server/connection.hpp"

@@ -14,8 +14,10 @@ class Connection {
   // Reads up to `n` bytes; returns 0 when the peer has closed the stream.
   // Throws when the read fails or times out.
   virtual std::size_t read_some(char* buffer, std::size_t n) = 0;
-  // Writes all bytes; throws on failure or time-out.
-  virtual void write_all(std::string_view bytes) = 0;
+  // Writes all of `head`, then all of `body`, as one stream; the two are kept
+  // apart so that a large body goes out from where it lies, without a copy.
+  // Throws on failure or time-out.
+  virtual void write_all(std::string_view head, std::string_view body) = 0;
 };
 
 }  // namespace dashboard::server

@@ -1,16 +1,18 @@
-// Accept loop and per-connection threads over Boost.Asio. Each connection owns
-// an io_context of its own, so every read and write can carry a time-out while
-// the handler itself stays synchronous.
+// Accept loop and per-connection threads over Boost.Asio. The accepting thread
+// runs the one io_context; a connection is only its socket, read and written
+// without blocking on its own thread, with every wait bounded by a deadline, so
+// it costs one descriptor. Nothing escapes a server thread: a connection that
+// cannot be accepted, given a thread or set up is dropped, and the server goes on.
 #include "server/http_server.hpp"
 
 #include <boost/asio.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "platform/socket_wait.hpp"
 #include "server/request_handler.hpp"
 
 namespace dashboard::server {
@@ -18,69 +20,82 @@ namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 // A client has this long from the accept to deliver its whole request; one
 // that sends nothing, half a request or less body than it declared is dropped
 // when the time runs out, so no thread waits forever.
 constexpr std::chrono::seconds REQUEST_TIMEOUT{60};
-// Each write of the response gets this long.
+// Each write of a response gets this long.
 constexpr std::chrono::seconds WRITE_TIMEOUT{30};
+// After a failed accept (out of descriptors, say) the loop pauses this long
+// before it tries again, instead of spinning on the waiting connection.
+constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
 
 class SocketConnection : public Connection {
  public:
-  SocketConnection(std::shared_ptr<asio::io_context> ioc, tcp::socket socket)
-      : ioc_(std::move(ioc)), stream_(std::move(socket)), deadline_(std::chrono::steady_clock::now() + REQUEST_TIMEOUT) {}
+  // Throws when the socket cannot be switched to non-blocking mode.
+  explicit SocketConnection(tcp::socket socket)
+      : socket_(std::move(socket)), request_deadline_(Clock::now() + REQUEST_TIMEOUT) {
+    socket_.non_blocking(true);
+  }
+
+  ~SocketConnection() override {
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+  }
 
   std::size_t read_some(char* buffer, std::size_t n) override {
-    boost::system::error_code result;
-    std::size_t got = 0;
-    stream_.expires_at(deadline_);
-    stream_.async_read_some(asio::buffer(buffer, n), [&](boost::system::error_code ec, std::size_t k) {
-      result = ec;
-      got = k;
-    });
-    run();
-    if (result == asio::error::eof) return 0;
-    if (result) throw boost::system::system_error(result);
-    return got;
+    for (;;) {
+      boost::system::error_code ec;
+      std::size_t got = socket_.read_some(asio::buffer(buffer, n), ec);
+      if (!ec) return got;
+      if (ec == asio::error::eof) return 0;
+      if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
+      wait(platform::SocketEvent::readable, request_deadline_);
+    }
   }
 
-  void write_all(std::string_view bytes) override {
-    boost::system::error_code result;
-    stream_.expires_after(WRITE_TIMEOUT);
-    asio::async_write(stream_, asio::buffer(bytes.data(), bytes.size()),
-                      [&](boost::system::error_code ec, std::size_t) { result = ec; });
-    run();
-    if (result) throw boost::system::system_error(result);
-  }
-
-  void close() {
-    boost::system::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
+  void write_all(std::string_view head, std::string_view body) override {
+    const Clock::time_point deadline = Clock::now() + WRITE_TIMEOUT;
+    while (!head.empty() || !body.empty()) {
+      const std::array<asio::const_buffer, 2> parts{asio::buffer(head.data(), head.size()),
+                                                     asio::buffer(body.data(), body.size())};
+      boost::system::error_code ec;
+      std::size_t sent = socket_.write_some(parts, ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        wait(platform::SocketEvent::writable, deadline);
+        continue;
+      }
+      if (ec) throw boost::system::system_error(ec);
+      std::size_t from_head = std::min(sent, head.size());
+      head.remove_prefix(from_head);
+      body.remove_prefix(sent - from_head);
+    }
   }
 
  private:
-  void run() {
-    ioc_->restart();
-    ioc_->run();
+  void wait(platform::SocketEvent event, Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 ||
+        !platform::wait_socket(static_cast<std::uintptr_t>(socket_.native_handle()), event, left)) {
+      throw boost::system::system_error(asio::error::timed_out);
+    }
   }
 
-  std::shared_ptr<asio::io_context> ioc_;
-  boost::beast::tcp_stream stream_;
-  std::chrono::steady_clock::time_point deadline_;
+  tcp::socket socket_;
+  Clock::time_point request_deadline_;
 };
 
-void serve_connection(std::shared_ptr<const ServerConfig> config, std::shared_ptr<asio::io_context> ioc,
-                      tcp::socket socket, int port) {
-  SocketConnection connection(std::move(ioc), std::move(socket));
+void serve_connection(const ServerConfig& config, tcp::socket socket, int port) noexcept {
   try {
-    DashboardHandler handler(*config, connection, port);
+    SocketConnection connection(std::move(socket));
+    DashboardHandler handler(config, connection, port);
     handler.handle();
   } catch (...) {
     // The request is dropped: nothing more is written, the connection closes.
   }
-  connection.close();
 }
 
 class Server : public HttpServer, public std::enable_shared_from_this<Server> {
@@ -112,7 +127,20 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
     accept_next();
     std::thread([self] {
       platform::set_thread_name("dashboard-http");
-      self->ioc_.run();
+      for (;;) {
+        try {
+          self->ioc_.run();
+          return;
+        } catch (...) {
+          // Only starting the next accept can fail; it is tried again.
+        }
+        if (self->stopped_) return;
+        try {
+          self->accept_next();
+        } catch (...) {
+          std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
+        }
+      }
     }).detach();
   }
 
@@ -129,15 +157,25 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
 
  private:
   void accept_next() {
-    auto conn_ioc = std::make_shared<asio::io_context>();
     auto self = shared_from_this();
-    acceptor_.async_accept(*conn_ioc, [self, conn_ioc](boost::system::error_code ec, tcp::socket socket) {
+    // Accepted sockets belong to an io_context that never runs: their events
+    // would only wake the accepting thread, and every wait of theirs is the
+    // connection thread's own.
+    acceptor_.async_accept(sockets_ioc_, [self](boost::system::error_code ec, tcp::socket socket) {
       if (self->stopped_ || !self->acceptor_.is_open()) return;
       if (ec) {
-        // Out of descriptors or a similar transient failure: pause, then go on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
       } else {
-        std::thread(serve_connection, self->config_, conn_ioc, std::move(socket), self->port_).detach();
+        try {
+          // The thread keeps the server, and with it the sockets' io_context,
+          // alive until the connection is done.
+          std::thread([self, socket = std::move(socket)]() mutable {
+            serve_connection(*self->config_, std::move(socket), self->port_);
+          }).detach();
+        } catch (...) {
+          // No thread to be had: this connection is dropped (the socket closes
+          // with the handler's argument), the next one may fare better.
+        }
       }
       self->accept_next();
     });
@@ -145,6 +183,7 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
 
   std::shared_ptr<const ServerConfig> config_;
   asio::io_context ioc_;
+  asio::io_context sockets_ioc_;
   tcp::acceptor acceptor_;
   int port_;
   std::atomic<bool> stopped_{false};

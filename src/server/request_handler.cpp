@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 
 #include "chat/chat_state.hpp"
@@ -19,6 +18,7 @@
 #include "render/page.hpp"
 #include "server/page_token.hpp"
 #include "server/query_string.hpp"
+#include "server/request_head.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
@@ -186,24 +186,29 @@ DashboardHandler::DashboardHandler(const ServerConfig& config, Connection& conne
     : config_(config), connection_(connection), port_(port) {}
 
 void DashboardHandler::handle() {
-  http::request_parser<http::empty_body> parser;
-  parser.header_limit(HEADER_LIMIT);
-  // The body is read by read_body after the route has been decided.
-  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  // The head ends at the first blank line, as the header parser sees it too.
   std::string buffer;
+  std::size_t head_end = std::string::npos;
+  std::size_t scanned = 0;  // no blank line begins before this
   char chunk[8192];
-  while (!parser.is_header_done()) {
+  while ((head_end = buffer.find("\r\n\r\n", scanned)) == std::string::npos) {
+    if (buffer.size() > HEADER_LIMIT) throw DroppedRequest("request header too large");
+    scanned = buffer.size() < 3 ? 0 : buffer.size() - 3;
     std::size_t n = connection_.read_some(chunk, sizeof chunk);
     if (n == 0) throw DroppedRequest("connection closed before the request header ended");
     buffer.append(chunk, n);
-    boost::beast::error_code ec;
-    std::size_t used = parser.put(boost::asio::buffer(buffer), ec);
-    buffer.erase(0, used);
-    if (ec && ec != http::error::need_more) throw DroppedRequest("malformed request: " + ec.message());
-    if (!parser.is_header_done() && buffer.size() > HEADER_LIMIT) throw DroppedRequest("request header too large");
   }
-  pending_ = std::move(buffer);
-  if (auto length = parser.content_length()) content_length_ = *length;
+  head_end += 4;
+  if (head_end > HEADER_LIMIT) throw DroppedRequest("request header too large");
+  SplitHead head = split_declared_length(std::string_view(buffer).substr(0, head_end));
+  pending_ = buffer.substr(head_end);
+  declared_length_ = std::move(head.declared_length);
+
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(HEADER_LIMIT);
+  boost::beast::error_code ec;
+  parser.put(boost::asio::buffer(head.rest), ec);
+  if (ec || !parser.is_header_done()) throw DroppedRequest("malformed request: " + ec.message());
   request_ = parser.release();
 
   if (!has_valid_host()) {
@@ -218,6 +223,8 @@ void DashboardHandler::handle() {
     case http::verb::get: do_GET(); break;
     case http::verb::post: do_POST(); break;
     case http::verb::options: do_OPTIONS(); break;
+    // A reply to HEAD carries no body.
+    case http::verb::head: send(501, "", "text/plain; charset=utf-8"); break;
     default: send(501, "Not Implemented", "text/plain; charset=utf-8"); break;
   }
 }
@@ -238,14 +245,15 @@ bool DashboardHandler::has_valid_host() const {
 }
 
 void DashboardHandler::send(int status, std::string_view body, std::string_view content_type) {
-  std::string response = status_line(status) + base_headers();
-  response += "Content-Type: ";
-  response += content_type;
-  response += "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nContent-Length: ";
-  response += std::to_string(body.size());
-  response += "\r\n\r\n";
-  response += body;
-  connection_.write_all(response);
+  std::string head = status_line(status) + base_headers();
+  head += "Content-Type: ";
+  head += content_type;
+  head += "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nContent-Length: ";
+  head += std::to_string(body.size());
+  head += "\r\n\r\n";
+  // The body goes out from where it lies: a page of several megabytes is not
+  // copied again for a client that reads slowly.
+  connection_.write_all(head, body);
 }
 
 void DashboardHandler::send_json(int status, const std::string& json_text) {
@@ -253,10 +261,7 @@ void DashboardHandler::send_json(int status, const std::string& json_text) {
 }
 
 void DashboardHandler::do_GET() {
-  std::string_view target = request_.target();
-  std::size_t q = target.find('?');
-  std::string_view path = target.substr(0, q);
-  std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+  auto [path, query] = split_target(request_.target());
   const common::Settings& settings = config_.settings;
 
   if (path == "/" || path == "/dashboard.html") {
@@ -282,7 +287,7 @@ void DashboardHandler::do_GET() {
 }
 
 void DashboardHandler::do_OPTIONS() {
-  connection_.write_all(status_line(204) + base_headers() + "\r\n");
+  connection_.write_all(status_line(204) + base_headers() + "\r\n", {});
 }
 
 bool DashboardHandler::has_valid_token() const {
@@ -292,9 +297,10 @@ bool DashboardHandler::has_valid_token() const {
 }
 
 std::optional<std::string> DashboardHandler::read_body(std::size_t max_bytes) {
-  // The header parser has already refused a Content-Length that is not a
-  // whole number (negative ones included): such a request never gets here.
-  std::uint64_t length = content_length_;
+  std::optional<std::uint64_t> declared = parse_declared_length(declared_length_);
+  // Neither a negative number nor any other text can stand for a length.
+  if (!declared) throw DroppedRequest("Content-Length is not a whole number");
+  std::uint64_t length = *declared;
   if (length > max_bytes) {
     send_json(413, ok_false("요청이 너무 큽니다"));
     return std::nullopt;

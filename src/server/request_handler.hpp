@@ -6,7 +6,6 @@
 
 #include <boost/beast/http.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +46,10 @@ class DashboardHandler {
   int port_;
   Request request_;
   std::string pending_;  // bytes read past the end of the header
-  std::uint64_t content_length_ = 0;  // declared length; 0 when the header is missing
+  // The first Content-Length value as received, blanks around it removed;
+  // nothing when the header is missing. Only a route that reads a body looks
+  // at it, so a value that is no number fails only such a request.
+  std::optional<std::string> declared_length_;
 };
 
 }  // namespace dashboard::server

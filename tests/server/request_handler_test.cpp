@@ -154,7 +154,69 @@ TEST_F(HandlerTest, OtherMethodsAreNotImplemented) {
     SCOPED_TRACE(method);
     auto r = send_raw(server.port(), make_request(method, "/", server.port()));
     EXPECT_EQ(r.status, 501);
+    // A reply to HEAD never carries a body.
+    EXPECT_EQ(r.body, method == "HEAD" ? "" : "Not Implemented");
   }
+}
+
+// The declared length is read only where a body is read: every other request
+// answers as it would without it. The target may come in absolute form.
+TEST_F(HandlerTest, DeclaredLengthsAndTargetForms) {
+  const std::string port = std::to_string(server.port());
+  const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+  const std::string token = std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN + "\r\n";
+  const std::string too_large = "{\"ok\": false, \"error\": \"\\uc694\\uccad\\uc774 \\ub108\\ubb34 \\ud07d\\ub2c8\\ub2e4\"}";
+  struct Case {
+    std::string name;
+    std::string request;
+    int status;        // 0: dropped without a reply
+    std::string body;  // "*" for any
+  } cases[] = {
+      {"GET with a negative length", "GET /api/status HTTP/1.0\r\n" + host + "Content-Length: -5\r\n\r\n", 200, "*"},
+      {"GET with a length of letters", "GET / HTTP/1.0\r\n" + host + "Content-Length: abc\r\n\r\n", 200, "*"},
+      {"no token, length of letters", "POST /feedback HTTP/1.0\r\n" + host + "Content-Length: abc\r\n\r\n", 403,
+       "{\"ok\": false, \"error\": \"invalid token\"}"},
+      {"unknown target, length of letters", "POST /other HTTP/1.0\r\n" + host + token + "Content-Length: abc\r\n\r\n",
+       404, "Not Found"},
+      {"new conversation, length of letters",
+       "POST /chat-new HTTP/1.0\r\n" + host + token + "Content-Length: abc\r\n\r\n", 200, "{\"ok\": true}"},
+      {"card route, length of letters", "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length: 1x\r\n\r\n{}",
+       0, ""},
+      {"card route, negative length", "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length: -2\r\n\r\n{}", 0,
+       ""},
+      {"card route, empty length", "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length:\r\n\r\n", 200,
+       "{\"ok\": false}"},
+      {"card route, blanks around the length",
+       "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length: \t 2 \r\n\r\n{}", 200, "{\"ok\": false}"},
+      {"card route, the first of two lengths counts",
+       "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length: 2\r\ncontent-length: 70000\r\n\r\n{}", 200,
+       "{\"ok\": false}"},
+      {"card route, a length of 2^64",
+       "POST /feedback HTTP/1.0\r\n" + host + token + "Content-Length: 18446744073709551616\r\n\r\n", 413, too_large},
+      {"card route, a length far above 2^64",
+       "POST /link-card HTTP/1.0\r\n" + host + token + "Content-Length: 99999999999999999999999999\r\n\r\n", 413,
+       too_large},
+      {"absolute form", "GET http://127.0.0.1:" + port + "/api/status HTTP/1.0\r\n" + host + "\r\n", 200,
+       "{\"fingerprint\": \"0:\"}"},
+      {"absolute form with a query", "GET HTTP://localhost/api/status?x=1 HTTP/1.0\r\n" + host + "\r\n", 200,
+       "{\"fingerprint\": \"0:\"}"},
+      {"absolute form without a path", "GET http://127.0.0.1:" + port + " HTTP/1.0\r\n" + host + "\r\n", 200, "*"},
+      {"absolute form of an unknown path", "GET http://127.0.0.1:" + port + "/x HTTP/1.0\r\n" + host + "\r\n", 404,
+       "Not Found"},
+      {"absolute form, foreign Host", "GET http://127.0.0.1:" + port + "/api/status HTTP/1.0\r\nHost: evil.example\r\n\r\n",
+       403, "Forbidden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = send_raw(server.port(), c.request, true);
+    if (c.status == 0) {
+      EXPECT_TRUE(r.closed_without_reply) << r.raw.substr(0, 200);
+      continue;
+    }
+    EXPECT_EQ(r.status, c.status) << r.raw.substr(0, 200);
+    if (c.body != "*") EXPECT_EQ(r.body, c.body);
+  }
+  EXPECT_FALSE(std::filesystem::exists(server.settings().FEEDBACK_CSV_PATH));
 }
 
 TEST_F(HandlerTest, ForeignHostsAreRefusedBeforeAnyRoute) {
@@ -214,8 +276,7 @@ TEST_F(HandlerTest, MalformedRequestsAreDroppedAndTheServerGoesOn) {
       "GARBAGE\r\n\r\n",
       "GET / HTTP/9.9\r\n\r\n",
       "GET / HTTP/1.0\r\nBad Header Line\r\n\r\n",
-      "GET / HTTP/1.0\r\nContent-Length: -5\r\n\r\n",
-      "POST /feedback HTTP/1.0\r\nContent-Length: abc\r\n\r\n",
+      "GET / HTTP/1.0\r\nContent-Length : 5\r\n\r\n",
       std::string("GET /\0 HTTP/1.0\r\n\r\n", 20),
       "GET / HTTP/1.0\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
   };

@@ -127,4 +127,17 @@ int free_port() {
   return ntohs(addr.sin_port);
 }
 
+IdleConnection::IdleConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  if (fd_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr = loopback(port);
+  // The kernel completes the connection from the listen queue even while the
+  // server cannot accept it.
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("connect failed");
+  }
+}
+
+IdleConnection::~IdleConnection() { ::close(fd_); }
+
 }  // namespace dashboard::testing

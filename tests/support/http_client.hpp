@@ -35,4 +35,17 @@ std::string make_request(const std::string& method, const std::string& target, i
 // A port on 127.0.0.1 that was free a moment ago.
 int free_port();
 
+// A connection to the loopback port that sends nothing, open until the
+// object goes; for tests that hold many connections at once.
+class IdleConnection {
+ public:
+  explicit IdleConnection(int port);
+  ~IdleConnection();
+  IdleConnection(const IdleConnection&) = delete;
+  IdleConnection& operator=(const IdleConnection&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace dashboard::testing
