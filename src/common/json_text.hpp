@@ -36,7 +36,11 @@ inline constexpr int MAX_JSON_DEPTH = 100;
 // mark included), not valid UTF-8, or nested deeper than MAX_JSON_DEPTH.
 std::optional<Json> parse_json(std::string_view text);
 
-// Writes every "</" as "<\/", so the text can stand inside a script element.
+// Writes every "<" as "\u003c", so the JSON text can stand inside a script
+// element: no text can close it early ("</script") or open an HTML comment with
+// a script tag after it ("<!--<script"), which would keep its real end tag from
+// closing it. JSON.parse gives the same value back. REQUIRES: `json` is JSON
+// text, so a "<" stands only inside a string.
 std::string script_safe(std::string_view json);
 
 // A JSON value read as text: a string as it is; absent or null as empty text;

@@ -71,8 +71,10 @@ TEST(JsonText, ReaderRefusesNestingDeeperThanItsLimit) {
   }
 }
 
-TEST(JsonText, ScriptSafeBreaksEveryClosingSequence) {
-  EXPECT_EQ(script_safe("[\"</script><//\"]"), "[\"<\\/script><\\//\"]");
+TEST(JsonText, ScriptSafeLeavesNoLessThanSign) {
+  EXPECT_EQ(script_safe("[\"</script><!--<script><//\"]"),
+            "[\"\\u003c/script>\\u003c!--\\u003cscript>\\u003c//\"]");
+  EXPECT_EQ(parse_json(script_safe(json_text(Json("a<!--<script></script>b")))), Json("a<!--<script></script>b"));
 }
 
 TEST(JsonText, ValuesReadAsText) {

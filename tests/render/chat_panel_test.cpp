@@ -162,7 +162,8 @@ TEST_F(ChatPanel, TokenElementCannotBeClosedEarly) {
   } cases[] = {
       {"", "<script id=\"chatToken\" type=\"application/json\">\"\"</script>"},
       {"abc-_XYZ09", "<script id=\"chatToken\" type=\"application/json\">\"abc-_XYZ09\"</script>"},
-      {"a</script><b>\"", "<script id=\"chatToken\" type=\"application/json\">\"a<\\/script><b>\\\"\"</script>"},
+      {"a</script><b>\"",
+       "<script id=\"chatToken\" type=\"application/json\">\"a\\u003c/script>\\u003cb>\\\"\"</script>"},
   };
   for (const auto& c : cases) {
     std::string out = panel(c.token);

@@ -207,8 +207,8 @@ TEST_F(PageTest, ScheduleDataCannotCloseItsScriptElement) {
   ASSERT_NE(start, std::string::npos);
   std::size_t end = p.find("</script>", start);
   std::string data = p.substr(start, end - start);
-  EXPECT_NE(data.find("<\\/script><script>alert(1)<\\/script>.hwp"), std::string::npos) << data;
-  EXPECT_NE(data.find("\"deadline_text\": \"9월 5일 <\\/script>\""), std::string::npos) << data;
+  EXPECT_NE(data.find("\\u003c/script>\\u003cscript>alert(1)\\u003c/script>.hwp"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"deadline_text\": \"9월 5일 \\u003c/script>\""), std::string::npos) << data;
   EXPECT_NE(read_text(settings.SCHEDULE_CSV_PATH).find("</script><script>alert(1)</script>.hwp"), std::string::npos);
 }
 
