@@ -138,8 +138,10 @@ std::vector<Deadline> normalize_deadlines(const Json& fields) {
       const Json* date = member_of(element, "date");
       if (!date || !is_given(*date)) continue;
       const Json* label = member_of(element, "label");
-      std::string label_text = label && is_given(*label) ? text_form(*label) : std::string(DEFAULT_DEADLINE_LABEL);
-      out.push_back(Deadline{common::trim(label_text), common::trim(text_form(*date))});
+      std::string label_text = label && is_given(*label) ? common::trim(text_form(*label)) : std::string();
+      // A label of only white space names nothing, like an empty one.
+      if (label_text.empty()) label_text = DEFAULT_DEADLINE_LABEL;
+      out.push_back(Deadline{std::move(label_text), common::trim(text_form(*date))});
     }
     if (!out.empty()) return out;
   }

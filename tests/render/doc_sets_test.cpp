@@ -98,6 +98,7 @@ TEST(NormalizeDeadlines, Table) {
       {R"({})", {}},
       {R"([])", {}},
       {R"({"deadlines": [{"label": "", "date": "9월 5일"}]})", {{"기한", "9월 5일"}}},
+      {R"({"deadlines": [{"label": " \u3000\t", "date": "9월 5일"}]})", {{"기한", "9월 5일"}}},
       {R"({"deadlines": [{"label": " 제출 ", "date": " 2026.9.5 "}, {"date": "9/7"}]})",
        {{"제출", "2026.9.5"}, {"기한", "9/7"}}},
       {R"({"deadlines": [{"label": "x"}, {"label": "y", "date": ""}], "deadline": "9월 1일"})", {{"기한", "9월 1일"}}},
