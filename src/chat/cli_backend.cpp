@@ -8,7 +8,7 @@
 
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
-#include "common/files.hpp"
+#include "platform/files.hpp"
 #include "common/utf8.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
@@ -28,12 +28,20 @@ std::string seconds_text(double seconds) {
 
 // Files we hand to a tool are valid UTF-8 whatever bytes came from the database.
 void write_input(const std::filesystem::path& path, std::string_view text) {
-  common::replace_file(path, common::make_valid_utf8(text), false);
+  platform::replace_file(path, common::make_valid_utf8(text), false);
 }
 
 std::string quoted_path(const std::filesystem::path& path) { return platform::shell_quoted(path.string()); }
 
-std::string executable(const common::ChatSettings& chat) { return platform::shell_word(chat.CHAT_CLI_EXECUTABLE); }
+// The configured command stands in the command line as it is, so that one
+// with arguments ("npx claude", "node cli.js") runs as written. Only a value
+// that names an existing file is taken as one word, so that a path with spaces
+// in it still runs.
+std::string executable(const common::ChatSettings& chat) {
+  const std::string& command = chat.CHAT_CLI_EXECUTABLE;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(command, ec) ? platform::shell_word(command) : command;
+}
 
 // Returns the exit code; a run past CHAT_TIMEOUT is killed with everything it
 // started and reported as a time-out.
@@ -82,7 +90,7 @@ std::string without_quote_like_chars(std::string_view text) {
 }
 
 std::string read_back(const std::filesystem::path& path) {
-  std::string text = common::make_valid_utf8(common::read_file(path).value_or(""));
+  std::string text = common::make_valid_utf8(platform::read_file(path).value_or(""));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

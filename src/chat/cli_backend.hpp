@@ -1,6 +1,7 @@
 // Internals of the command-line backend, shared with its tests. The
 // conversation only ever travels in files; a command text holds fixed words,
-// configured values and the paths of our own files, each quoted as one word.
+// the configured command as it is, and configured values and the paths of our
+// own files, each quoted as one word.
 #pragma once
 
 #include <filesystem>

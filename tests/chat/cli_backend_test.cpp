@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chat/backends.hpp"
+#include "platform/process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -232,16 +233,32 @@ TEST_F(CliBackendTest, CommandTextsHaveTheirFixedForm) {
 }
 
 // Configured values and paths are each one word: nothing in them is expanded.
+// The configured command stands as it is.
 TEST_F(CliBackendTest, ConfiguredValuesCannotChangeTheCommand) {
-  chat_.CHAT_CLI_EXECUTABLE = "my tool;touch x";
+  chat_.CHAT_CLI_EXECUTABLE = "npx claude";
   chat_.CHAT_CLI_TOOLS = "Read\" ; touch x ; \"";
   chat_.CHAT_CLI_MODEL = "$(touch x)`id`";
   EXPECT_EQ(detail::claude_command(chat_, "/t/$HOME/in.txt"),
-            "\"my tool;touch x\" -p \"" + instruction() +
+            "npx claude -p \"" + instruction() +
                 "\" --tools \"Read\\\" ; touch x ; \\\"\" --permission-mode bypassPermissions --model "
                 "\"\\$(touch x)\\`id\\`\" < \"/t/\\$HOME/in.txt\"");
   EXPECT_EQ(detail::antigravity_command(chat_, "/t/a\"b/in.txt", "/t/out.txt"),
-            "\"my tool;touch x\" -p \"$(cat \"/t/a\\\"b/in.txt\")\" --sandbox > \"/t/out.txt\" 2>&1");
+            "npx claude -p \"$(cat \"/t/a\\\"b/in.txt\")\" --sandbox > \"/t/out.txt\" 2>&1");
+}
+
+// A command with its arguments runs with them; a tool whose path holds spaces
+// still runs as that one file.
+TEST_F(CliBackendTest, ExecutableIsTheCommandAsConfigured) {
+  fs::path tool = fake_tool("echo answer\n", "my tool");
+  for (const std::string& command : {"/bin/sh " + platform::shell_quoted(tool.string()) + " --verbose", tool.string()}) {
+    SCOPED_TRACE(command);
+    chat_.CHAT_CLI_PROVIDER = "claude";
+    chat_.CHAT_CLI_EXECUTABLE = command;
+    EXPECT_EQ(call(), "answer");
+    std::vector<std::string> args = received_args();
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front() == "--verbose", command.starts_with("/bin/sh"));
+  }
 }
 
 TEST_F(CliBackendTest, ToolAndModelSettingsReachClaudeAsSingleArguments) {
