@@ -100,5 +100,15 @@ TEST_F(WindowTest, OpensAlsoWhenAnotherProcessServesThePort) {
   EXPECT_EQ(app->wait(10s), 0);
 }
 
+// No display is needed: the setting is read before any window exists.
+TEST(WindowEntry, PortSettingThatIsNotANumberEndsWithStatusOne) {
+  for (const char* value : {"87a", "", "99999"}) {
+    SCOPED_TRACE(value);
+    testing::Subprocess app({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"},
+                            {{"PAPYRN_DASHBOARD_PORT", value}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(app.wait(10s), 1);
+  }
+}
+
 }  // namespace
 }  // namespace dashboard::app
