@@ -1,7 +1,8 @@
 // Takes the README screenshots from the real page: the console server over a
 // temporary state of sample documents, a few memos and marks made through the
 // page's own endpoints, one short conversation, then the light and the dark
-// colour scheme in Chromium.   node scripts/screenshots.mjs OUT_DIR
+// colour scheme in Chromium at the window's size, 1400×900.
+//   node scripts/screenshots.mjs OUT_DIR
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { startDashboard, launchBrowser } from '../tests/browser/harness.mjs';
@@ -35,7 +36,7 @@ const dashboard = await startDashboard({ sample: 24 });
 const browser = await launchBrowser();
 try {
   writeFileSync(dashboard.env.PAPYRN_CHAT_HISTORY_FILE, JSON.stringify(CONVERSATION, null, 2));
-  const page = await browser.newPage({ viewport: { width: 1720, height: 1080 } });
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.goto(dashboard.url);
   await page.evaluate(async () => {
     const post = (path, payload) => fetch(path, {

@@ -605,6 +605,13 @@ function renderChatImagePreview() {
   box.innerHTML = html;
 }
 
+// The log shows its latest message: the page is built anew after every memo,
+// mark and backend switch, and a long conversation would open on its first one.
+function scrollChatLogToEnd() {
+  var log = document.getElementById('chatLog');
+  if (log) log.scrollTop = log.scrollHeight;
+}
+
 function appendChatBubble(role, text, images) {
   var log = document.getElementById('chatLog');
   if (!log) return;
@@ -621,7 +628,7 @@ function appendChatBubble(role, text, images) {
   html += role === 'assistant' ? renderMarkdown(text) : escapeHtml(text);
   bubble.innerHTML = html;
   log.appendChild(bubble);
-  log.scrollTop = log.scrollHeight;
+  scrollChatLogToEnd();
 }
 
 function sendChat() {
@@ -694,3 +701,7 @@ function toggleArchiveItem(el) {
   var item = el.closest('.chat-archive-item');
   if (item) item.classList.toggle('open');
 }
+
+// Pictures in the log take their height only once decoded, hence again on load.
+scrollChatLogToEnd();
+window.addEventListener('load', scrollChatLogToEnd);

@@ -1,6 +1,6 @@
 // The stylesheet in a real browser, checked through computed values: the
-// columns around the 1560px fold, the light and dark themes, sticky panels,
-// long names that must wrap, the selected day, wide answer tables, the flash.
+// columns around the 1560px and 1200px folds, the light and dark themes, sticky
+// panels, long names that must wrap, the selected day, wide answer tables, the flash.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -66,26 +66,37 @@ async function openPage(options = {}) {
   return page;
 }
 
-test('three columns at 1561px, one column of at most 880px at 1560px', async () => {
+test('three columns above 1560px, narrowed side panels down to 1200px, one column of at most 880px below', async () => {
   const page = await openPage({ viewport: { width: 1561, height: 900 } });
-  const columns = () => page.evaluate(() => {
-    const tracks = getComputedStyle(document.querySelector('.layout')).gridTemplateColumns.split(' ');
-    const tops = ['.side-panel', '.wrap', '.chat-side'].map((s) => document.querySelector(s).getBoundingClientRect().top);
-    return { tracks: tracks.map(parseFloat), tops };
-  });
-  const wide = await columns();
+  const columns = async (width) => {
+    await page.setViewportSize({ width, height: 900 });
+    return page.evaluate(() => {
+      const tracks = getComputedStyle(document.querySelector('.layout')).gridTemplateColumns.split(' ');
+      const tops = ['.side-panel', '.wrap', '.chat-side'].map((s) => document.querySelector(s).getBoundingClientRect().top);
+      return { tracks: tracks.map(parseFloat), tops, position: getComputedStyle(document.querySelector('.side-panel')).position };
+    });
+  };
+  const wide = await columns(1561);
   assert.equal(wide.tracks.length, 3);
   assert.equal(wide.tracks[0], 260);
   assert.equal(wide.tracks[2], 560);
   assert.ok(wide.tracks[1] > 0 && wide.tracks[1] <= 880);
   assert.equal(new Set(wide.tops).size, 1, 'the three parts stand side by side');
 
-  await page.setViewportSize({ width: 1560, height: 900 });
-  const narrow = await columns();
+  for (const width of [1560, 1400, 1200]) {
+    const narrowed = await columns(width);
+    assert.equal(narrowed.tracks.length, 3, `three columns at ${width}px`);
+    assert.equal(narrowed.tracks[0], 240);
+    assert.ok(narrowed.tracks[2] >= 360 && narrowed.tracks[2] <= 560, `a chat of ${narrowed.tracks[2]}px at ${width}px`);
+    assert.equal(new Set(narrowed.tops).size, 1);
+    assert.equal(narrowed.position, 'sticky');
+  }
+
+  const narrow = await columns(1199);
   assert.equal(narrow.tracks.length, 1);
   assert.ok(narrow.tracks[0] <= 880 && narrow.tracks[0] > 800, `column of ${narrow.tracks[0]}px`);
   assert.ok(narrow.tops[0] < narrow.tops[1] && narrow.tops[1] < narrow.tops[2], 'calendar, main column, chat');
-  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.side-panel')).position), 'static');
+  assert.equal(narrow.position, 'static');
   await page.close();
 });
 
