@@ -26,4 +26,12 @@ void set_thread_name(const char* name);
 // Blocks until the user interrupts the process (Ctrl+C), waking once an hour.
 void wait_for_interrupt();
 
+// Bounds what the allocator keeps of freed memory: every block of a megabyte
+// or more (a rendered page, its parts) comes straight from the system and goes
+// back when freed, and request threads share a few arenas. Without this, every
+// request thread gets an arena of its own that keeps what its render freed for
+// as long as the thread lives, so each client that never reads its page holds
+// several pages' worth. Process-wide; safe to call more than once.
+void bound_allocator_memory();
+
 }  // namespace dashboard::platform

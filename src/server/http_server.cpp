@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds REQUEST_TIMEOUT{60};
 // Each write of a response gets this long.
 constexpr std::chrono::seconds WRITE_TIMEOUT{30};
+// After a response, what the client still sends is read and dropped for at
+// most this long before the socket is closed.
+constexpr std::chrono::seconds LINGER_TIMEOUT{2};
 // After a failed accept (out of descriptors, say) the loop pauses this long
 // before it tries again, instead of spinning on the waiting connection.
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
@@ -40,9 +43,19 @@ class SocketConnection : public Connection {
     socket_.non_blocking(true);
   }
 
+  // A client may have sent bytes that were never read: a body that a route
+  // ignores or refuses, a second request. Closing with such bytes unread makes
+  // the system reset the connection and throw away whatever part of the
+  // response is still on its way, so a slow reader got a cut page and a large
+  // refused upload no 413. After a response the socket is therefore closed
+  // the lingering way: end of our stream first, then what still arrives is
+  // dropped until the client closes or LINGER_TIMEOUT passes.
   ~SocketConnection() override {
     boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    if (responded_) {
+      socket_.shutdown(tcp::socket::shutdown_send, ignored);
+      drain();
+    }
     socket_.close(ignored);
   }
 
@@ -58,6 +71,7 @@ class SocketConnection : public Connection {
   }
 
   void write_all(std::string_view head, std::string_view body) override {
+    responded_ = true;
     const Clock::time_point deadline = Clock::now() + WRITE_TIMEOUT;
     while (!head.empty() || !body.empty()) {
       const std::array<asio::const_buffer, 2> parts{asio::buffer(head.data(), head.size()),
@@ -76,6 +90,22 @@ class SocketConnection : public Connection {
   }
 
  private:
+  void drain() noexcept {
+    const Clock::time_point deadline = Clock::now() + LINGER_TIMEOUT;
+    char sink[16384];
+    try {
+      for (;;) {
+        boost::system::error_code ec;
+        socket_.read_some(asio::buffer(sink), ec);
+        if (!ec) continue;
+        if (ec != asio::error::would_block && ec != asio::error::try_again) return;  // closed, or gone
+        wait(platform::SocketEvent::readable, deadline);
+      }
+    } catch (...) {
+      // The time is up, or waiting failed: the socket closes as it is.
+    }
+  }
+
   void wait(platform::SocketEvent event, Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 ||
@@ -86,6 +116,7 @@ class SocketConnection : public Connection {
 
   tcp::socket socket_;
   Clock::time_point request_deadline_;
+  bool responded_ = false;  // something was written
 };
 
 void serve_connection(const ServerConfig& config, tcp::socket socket, int port) noexcept {
@@ -194,6 +225,8 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
 std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
                                                     const std::string& host, std::optional<int> port) {
   int chosen = port && *port != 0 ? *port : config->settings.DASHBOARD_PORT;
+  // Responses of several megabytes are held while slow clients read them.
+  platform::bound_allocator_memory();
   auto server = std::make_shared<Server>(std::move(config), chosen);
   if (!server->bind(host)) return nullptr;
   server->start_accepting();

@@ -1,8 +1,13 @@
 // The server as a process under pressure: with few descriptors to spare it
-// drops what it cannot take and stays alive.
+// drops what it cannot take and stays alive; a client that sent more than was
+// read, and reads slowly, still gets the whole response.
 #include "server/http_server.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -45,6 +50,72 @@ TEST(HttpServer, RunningOutOfDescriptorsDropsConnectionsNotTheServer) {
   }
   EXPECT_EQ(status, 200);
   EXPECT_EQ(child.wait(0ms), std::nullopt);
+}
+
+// Sends `request`, then a moment later `more` (as much of it as the server
+// takes), through a socket with a small receive buffer, then reads the answer
+// slowly, as a busy client does.
+std::string slow_exchange(int port, const std::string& request, const std::string& more) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int small = 2048;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  auto send_all = [fd](const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  };
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    send_all(request);
+    std::this_thread::sleep_for(100ms);  // the server has read the request by now
+    send_all(more);
+    std::this_thread::sleep_for(300ms);  // and has written what it could and closed
+    char chunk[512];
+    for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+      answer.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+// Bytes the server never reads (a second request after the first, a body that
+// /chat-new ignores) must not make it reset the connection while the response
+// is still on its way.
+TEST(HttpServer, ResponsesArriveWholeWhenTheRequestHeldUnreadBytes) {
+  testing::ServerFixture server;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  const std::string token = std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN + "\r\n";
+  struct Case {
+    std::string name;
+    std::string request;
+    std::string more;
+  } cases[] = {
+      {"page, then a second request", "GET / HTTP/1.0\r\n" + host + "\r\n", "GET /api/status HTTP/1.0\r\n" + host + "\r\n"},
+      {"page with a body", "GET / HTTP/1.0\r\n" + host + "Content-Length: 5000\r\n\r\n", std::string(5000, 'x')},
+      {"new conversation with an ignored body", "POST /chat-new HTTP/1.0\r\n" + host + token + "Content-Length: 2\r\n\r\n",
+       "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string answer = slow_exchange(server.port(), c.request, c.more);
+    std::size_t head_end = answer.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << answer.substr(0, 200);
+    std::size_t length_at = answer.find("Content-Length: ");
+    ASSERT_LT(length_at, head_end);
+    EXPECT_EQ(std::stoul(answer.substr(length_at + 16)), answer.size() - head_end - 4);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // POSIX implementation of the platform layer: /proc/self/exe for the base
 // directory, xdg-open started with an argument vector for opening files.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +59,17 @@ volatile sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
 }  // namespace
+
+void bound_allocator_memory() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops glibc from raising it after the first large
+  // block is freed, which is what lets the arenas keep such blocks.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Shared arenas reuse what one render freed for the next; eight keep
+  // concurrent renders from queueing on the allocator's locks.
+  ::mallopt(M_ARENA_MAX, 8);
+#endif
+}
 
 void wait_for_interrupt() {
   struct sigaction action {};
