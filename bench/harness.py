@@ -53,12 +53,15 @@ def stop_process(proc, sig):
             proc.wait(timeout=10)
 
 class Dashboard:
-    """A console server over a fresh state directory; `sample` rows first."""
+    """A console server over a fresh state directory; `sample` rows first.
+    `share`: another Dashboard whose state directory this one serves too, as a
+    second process over the same files. `nofile`: the descriptor limit of the
+    server process."""
 
-    def __init__(self, sample=0, detail_bytes=10000, env=None, fake_bin=None):
-        self.dir = tempfile.mkdtemp(prefix="dashboard-load-")
-        self.bin_dir = os.path.join(self.dir, "bin")
-        os.mkdir(self.bin_dir)
+    def __init__(self, sample=0, detail_bytes=10000, env=None, fake_bin=None, share=None, nofile=None):
+        self.owns_dir = share is None
+        self.dir = tempfile.mkdtemp(prefix="dashboard-load-") if share is None else share.dir
+        self.bin_dir = tempfile.mkdtemp(prefix="bin-", dir=self.dir)
         # The console entry opens the page URL; a fake opener keeps that inert.
         write_script(os.path.join(self.bin_dir, "xdg-open"), "#!/bin/sh\nexit 0\n")
         for name, text in (fake_bin or {}).items():
@@ -74,8 +77,13 @@ class Dashboard:
         self.db = base["PAPYRN_DASHBOARD_DB"]
         if sample:
             self.sample(sample, detail_bytes)
+        def limit_descriptors():
+            import resource
+            resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
+
         self.proc = subprocess.Popen([os.path.join(BIN, "papyrn-dashboard-server")], env=self.env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     preexec_fn=limit_descriptors if nofile else None)
         self.pid = self.proc.pid
         deadline = time.monotonic() + 20
         while True:
@@ -109,7 +117,7 @@ class Dashboard:
 
     def stop(self):
         stop_process(self.proc, signal.SIGINT)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.dir if self.owns_dir else self.bin_dir, ignore_errors=True)
 
     def __enter__(self):
         return self
