@@ -1,8 +1,12 @@
-// One HTTP request through the server's own parsing and routing, without a
-// socket: DashboardHandler reads the fuzz input through a Connection and writes
-// into a string. Input: the first byte chooses how the stream is cut into reads
-// (bit 7 clear: as much as asked for; set: 1 to 8 bytes a read), the rest is
-// the byte stream of the connection.
+// One HTTP request through the server's own parsing and routing. Input: the
+// first byte chooses the way in, the rest is the byte stream of the connection.
+// Bit 6 clear: without a socket, DashboardHandler reads the stream through a
+// Connection and writes into a string; bit 7 then cuts the stream into reads of
+// 1 to 8 bytes (bit 7 clear: as much as asked for). Bit 6 set: through the real
+// server on a loopback port of this process, the stream sent in pieces of 1 to
+// 8 bytes or at once (bit 7), and the response read slowly through a small
+// receive buffer, so the server's reads and its head-and-body writes come back
+// short and are resumed.
 //
 // The state is a scratch directory with a small database of sample rows and
 // annotation and chat files, their texts carrying the canary, which a page must
@@ -16,10 +20,19 @@
 // Checked: a dropped request has written nothing and failed with a runtime
 // error (not a logic or JSON type error); an answered one wrote exactly one
 // response, HTTP/1.0 with a known status and a Content-Length that is the body's
-// length, and every JSON reply is an object (with "ok" first for POST).
+// length, and every JSON reply is an object (with "ok" first for POST). Over the
+// socket the same checks run on the bytes that arrive.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +43,7 @@
 #include "common/json_text.hpp"
 #include "fuzz_support.hpp"
 #include "server/connection.hpp"
+#include "server/http_server.hpp"
 #include "server/request_handler.hpp"
 #include "server/server_config.hpp"
 #include "store/annotations.hpp"
@@ -54,8 +68,9 @@ class FuzzConnection : public server::Connection {
     return k;
   }
 
-  void write_all(std::string_view bytes) override {
-    written += bytes;
+  void write_all(std::string_view head, std::string_view body) override {
+    written += head;
+    written += body;
     ++writes;
   }
 
@@ -162,6 +177,82 @@ void check_response(std::string_view response, bool post) {
   }
 }
 
+// The server of this process, started on first use on a free loopback port.
+int server_port() {
+  static const int port = [] {
+    auto shared = std::make_shared<server::ServerConfig>(config());
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      int candidate = 20000 + static_cast<int>((::getpid() * 7919 + attempt * 104729) % 40000);
+      shared->settings.DASHBOARD_PORT = candidate;
+      static std::shared_ptr<server::HttpServer> running;
+      running = server::start_server_background(shared, "127.0.0.1", candidate);
+      if (running) return candidate;
+    }
+    fuzz::fail("no loopback port for the server");
+  }();
+  return port;
+}
+
+class ClientSocket {
+ public:
+  ClientSocket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (fd_ < 0) fuzz::fail("socket failed");
+  }
+  ~ClientSocket() { ::close(fd_); }
+  ClientSocket(const ClientSocket&) = delete;
+  ClientSocket& operator=(const ClientSocket&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Sends the stream to the real server and returns every byte of its answer.
+std::string exchange(std::string_view stream, std::size_t piece) {
+  ClientSocket s;
+  int small = 2048, one = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(server_port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fuzz::fail("connect failed");
+  while (!stream.empty()) {
+    std::size_t n = std::min(piece, stream.size());
+    ssize_t sent = ::send(s.fd(), stream.data(), n, MSG_NOSIGNAL);
+    if (sent <= 0) break;  // the server has dropped the request already
+    stream.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  ::shutdown(s.fd(), SHUT_WR);
+  std::string answer;
+  char chunk[1024];
+  for (;;) {
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) fuzz::fail("the server neither answered nor closed within 20 s", answer);
+    ssize_t n = ::recv(s.fd(), chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    answer.append(chunk, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The exchange, returned once the request's thread is gone: the socket closes
+// while that thread is still unwinding, and libFuzzer counts whatever is still
+// allocated when a run returns as leaked.
+std::string over_socket(std::string_view stream, std::size_t piece) {
+  const std::size_t threads_before = thread_count();
+  std::string answer = exchange(stream, piece);
+  for (int i = 0; i < 2000 && thread_count() > threads_before; ++i) ::usleep(1000);
+  return answer;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -170,6 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::size_t max_read = (data[0] & 0x80) ? 1 + (data[0] & 0x07) : SIZE_MAX;
   std::string_view stream = fuzz::as_text(data + 1, size - 1);
+  if (data[0] & 0x40) {
+    std::string answer = over_socket(stream, max_read);
+    if (!answer.empty()) check_response(answer, stream.starts_with("POST "));
+    return 0;
+  }
   FuzzConnection connection(stream, max_read);
   server::DashboardHandler handler(config(), connection, config().settings.DASHBOARD_PORT);
   bool post = stream.starts_with("POST ");
