@@ -132,8 +132,9 @@ std::string request_text(const Json& body) { return common::json_text(body, comm
 using AnswerPath = std::optional<std::string> (*)(const Json&);
 
 std::string post_and_answer(const common::ChatSettings& chat, std::string url, std::vector<std::string> headers,
-                            std::string body, const std::filesystem::path& ca_file, AnswerPath answer_path) {
-  ApiRequest request{std::move(url), std::move(headers), std::move(body), chat.CHAT_TIMEOUT, ca_file};
+                            std::string body, const std::filesystem::path& ca_file, AnswerPath answer_path,
+                            std::stop_token stop) {
+  ApiRequest request{std::move(url), std::move(headers), std::move(body), chat.CHAT_TIMEOUT, ca_file, std::move(stop)};
   ApiReply reply = post_api_request(request);
   if (reply.status < 200 || reply.status >= 300) {
     throw BackendError("API 오류 " + std::to_string(reply.status) + ": " + shown_reply(reply.body, chat.API_KEY));
@@ -201,36 +202,39 @@ std::string anthropic_messages_url(const std::string& base_url) {
 
 std::string call_api_openai(const common::ChatSettings& chat, const Json& history, const std::string& text,
                             const Json& images, const std::string& system_prompt,
-                            const std::filesystem::path& ca_file) {
+                            const std::filesystem::path& ca_file, std::stop_token stop) {
   // The body as text only: with images the JSON value and its text are each tens of megabytes.
   std::string body = request_text(openai_request_body(chat, history, text, images, system_prompt));
   return post_and_answer(chat, chat.API_BASE_URL,
                          {"Content-Type: application/json", "Authorization: Bearer " + chat.API_KEY}, std::move(body),
-                         ca_file, &openai_answer);
+                         ca_file, &openai_answer, std::move(stop));
 }
 
 std::string call_api_anthropic(const common::ChatSettings& chat, const Json& history, const std::string& text,
                                const Json& images, const std::string& system_prompt,
-                               const std::filesystem::path& ca_file) {
+                               const std::filesystem::path& ca_file, std::stop_token stop) {
   std::string body = request_text(anthropic_request_body(chat, history, text, images, system_prompt));
   return post_and_answer(chat, anthropic_messages_url(chat.API_BASE_URL),
                          {"Content-Type: application/json", "x-api-key: " + chat.API_KEY,
                           std::string("anthropic-version: ") + ANTHROPIC_API_VERSION},
-                         std::move(body), ca_file, &anthropic_answer);
+                         std::move(body), ca_file, &anthropic_answer, std::move(stop));
 }
 
 std::string call_api(const common::ChatSettings& chat, const Json& history, const std::string& text,
-                     const Json& images, const std::string& system_prompt, const std::filesystem::path& ca_file) {
+                     const Json& images, const std::string& system_prompt, const std::filesystem::path& ca_file,
+                     std::stop_token stop) {
   if (chat.API_KEY.empty()) throw BackendError("PAPYRN_API_KEY 환경변수가 설정되지 않았습니다.");
-  if (chat.API_FORMAT == "anthropic") return call_api_anthropic(chat, history, text, images, system_prompt, ca_file);
-  return call_api_openai(chat, history, text, images, system_prompt, ca_file);
+  if (chat.API_FORMAT == "anthropic") {
+    return call_api_anthropic(chat, history, text, images, system_prompt, ca_file, std::move(stop));
+  }
+  return call_api_openai(chat, history, text, images, system_prompt, ca_file, std::move(stop));
 }
 
 }  // namespace detail
 
 std::string call_api(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                     const common::Json& images, const std::string& system_prompt) {
-  return detail::call_api(chat, history, message, images, system_prompt, {});
+                     const common::Json& images, const std::string& system_prompt, std::stop_token stop) {
+  return detail::call_api(chat, history, message, images, system_prompt, {}, std::move(stop));
 }
 
 }  // namespace dashboard::chat

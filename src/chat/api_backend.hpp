@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "common/json_text.hpp"
@@ -34,14 +35,16 @@ std::string anthropic_messages_url(const std::string& base_url);
 // The reply text with white space removed at both ends; BackendError otherwise.
 std::string call_api_openai(const common::ChatSettings& chat, const common::Json& history,
                             const std::string& message, const common::Json& images,
-                            const std::string& system_prompt, const std::filesystem::path& ca_file = {});
+                            const std::string& system_prompt, const std::filesystem::path& ca_file = {},
+                            std::stop_token stop = {});
 std::string call_api_anthropic(const common::ChatSettings& chat, const common::Json& history,
                                const std::string& message, const common::Json& images,
-                               const std::string& system_prompt, const std::filesystem::path& ca_file = {});
+                               const std::string& system_prompt, const std::filesystem::path& ca_file = {},
+                               std::stop_token stop = {});
 
 // call_api with a CA file in place of the system trust store.
 std::string call_api(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
                      const common::Json& images, const std::string& system_prompt,
-                     const std::filesystem::path& ca_file);
+                     const std::filesystem::path& ca_file, std::stop_token stop = {});
 
 }  // namespace dashboard::chat::detail

@@ -21,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -111,6 +114,33 @@ void set(CURL* handle, CURLoption option, T value) {
   }
 }
 
+// Runs the transfer on a multi handle of its own, so that a stop requested from
+// another thread wakes the wait at once instead of at the next progress call.
+// Returns the transfer's result; throws BackendStopped when it was stopped.
+CURLcode perform(CURL* h, std::stop_token stop) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+    throw BackendError(CONNECT_FAILED + "HTTP 클라이언트를 만들지 못했습니다");
+  }
+  struct Detach {
+    CURLM* multi;
+    CURL* handle;
+    ~Detach() { curl_multi_remove_handle(multi, handle); }
+  } detach{multi.get(), h};
+  std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+  for (int running = 1;;) {
+    if (stop.stop_requested()) throw BackendStopped();
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    if (running == 0) break;
+    if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) return msg->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
 }  // namespace
 
 ApiReply post_api_request(const ApiRequest& request) {
@@ -161,7 +191,7 @@ ApiReply post_api_request(const ApiRequest& request) {
     set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
 
-  CURLcode result = curl_easy_perform(h);
+  CURLcode result = perform(h, request.stop);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (result == CURLE_OK || (transfer.body_cut && result == CURLE_WRITE_ERROR)) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ApiRequest {
   std::string body;
   double timeout_seconds = 120.0;    // for connecting and for each wait
   std::filesystem::path ca_file;     // empty: the system trust store
+  std::stop_token stop;              // a stop requested here ends the transfer at once
 };
 
 struct ApiReply {
@@ -29,8 +31,8 @@ struct ApiReply {
 // POSTs the request and returns the status with the body, whatever the status.
 // Throws BackendError "API 연결 실패: <reason>" when the URL is unusable or the
 // connection cannot be made or the request cannot be sent, and BackendError
-// "API 응답 ..." when the answer does not come in time or breaks off. No text
-// thrown holds a header value.
+// "API 응답 ..." when the answer does not come in time or breaks off, and
+// BackendStopped when a stop is requested. No text thrown holds a header value.
 ApiReply post_api_request(const ApiRequest& request);
 
 }  // namespace dashboard::chat::detail

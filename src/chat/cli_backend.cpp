@@ -43,10 +43,12 @@ std::string executable(const common::ChatSettings& chat) {
   return std::filesystem::is_regular_file(command, ec) ? platform::shell_word(command) : command;
 }
 
-// Returns the exit code; a run past CHAT_TIMEOUT is killed with everything it
-// started and reported as a time-out.
-int run_with_timeout(const common::ChatSettings& chat, const std::string& command) {
-  platform::CommandResult result = platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT));
+// Returns the exit code; a run past CHAT_TIMEOUT, or one the user stops, is
+// killed with everything it started and reported as such.
+int run_with_timeout(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
+  platform::CommandResult result =
+      platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop));
+  if (result.stopped) throw BackendStopped();
   if (result.timed_out) {
     throw BackendTimeout("시간 초과: " + chat.CHAT_CLI_EXECUTABLE + " 명령이 " + seconds_text(chat.CHAT_TIMEOUT) +
                          "초 안에 응답하지 않아 중지했습니다.");
@@ -126,33 +128,33 @@ std::string antigravity_command(const common::ChatSettings& chat, const std::fil
   return executable(chat) + " -p \"$(cat " + quoted_path(input) + ")\" --sandbox > " + quoted_path(output) + " 2>&1";
 }
 
-std::string run_redirected(const common::ChatSettings& chat, const std::string& command) {
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
   platform::TempDir dir(OUTPUT_DIR_PREFIX);
   const std::filesystem::path out_path = dir / "out.txt";
-  int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1");
+  int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1", std::move(stop));
   std::string output = read_back(out_path);
   if (exit_code != 0 || is_blank(output)) fail(chat.CHAT_CLI_PROVIDER + " CLI 호출 실패", exit_code, output);
   return common::trim(output);
 }
 
 std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                            const std::string& system_prompt) {
+                            const std::string& system_prompt, std::stop_token stop) {
   std::string conversation = render_conversation(chat, history, message, system_prompt);
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   write_input(input, conversation);
-  return run_redirected(chat, claude_command(chat, input));
+  return run_redirected(chat, claude_command(chat, input), std::move(stop));
 }
 
 std::string call_cli_codex(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                           const std::string& system_prompt) {
+                           const std::string& system_prompt, std::stop_token stop) {
   std::string combined = combined_input(chat, history, message, system_prompt);
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   const std::filesystem::path result_path = dir / "result.txt";
   const std::filesystem::path log_path = dir / "log.txt";
   write_input(input, combined);
-  int exit_code = run_with_timeout(chat, codex_command(chat, result_path, input, log_path));
+  int exit_code = run_with_timeout(chat, codex_command(chat, result_path, input, log_path), std::move(stop));
   std::string result = read_back(result_path);
   std::string log = read_back(log_path);
   if (exit_code != 0 || is_blank(result)) fail("codex 호출 실패", exit_code, result.empty() ? log : result);
@@ -160,13 +162,14 @@ std::string call_cli_codex(const common::ChatSettings& chat, const common::Json&
 }
 
 std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
-                                 const std::string& message, const std::string& system_prompt) {
+                                 const std::string& message, const std::string& system_prompt,
+                                 std::stop_token stop) {
   std::string combined = without_quote_like_chars(combined_input(chat, history, message, system_prompt));
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   const std::filesystem::path output_path = dir / "out.txt";
   write_input(input, combined);
-  int exit_code = run_with_timeout(chat, antigravity_command(chat, input, output_path));
+  int exit_code = run_with_timeout(chat, antigravity_command(chat, input, output_path), std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
   return common::trim(output);
@@ -175,12 +178,14 @@ std::string call_cli_antigravity(const common::ChatSettings& chat, const common:
 }  // namespace detail
 
 std::string call_cli(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                     const std::string& system_prompt) {
-  if (chat.CHAT_CLI_PROVIDER == "codex") return detail::call_cli_codex(chat, history, message, system_prompt);
-  if (chat.CHAT_CLI_PROVIDER == "antigravity") {
-    return detail::call_cli_antigravity(chat, history, message, system_prompt);
+                     const std::string& system_prompt, std::stop_token stop) {
+  if (chat.CHAT_CLI_PROVIDER == "codex") {
+    return detail::call_cli_codex(chat, history, message, system_prompt, std::move(stop));
   }
-  return detail::call_cli_claude(chat, history, message, system_prompt);
+  if (chat.CHAT_CLI_PROVIDER == "antigravity") {
+    return detail::call_cli_antigravity(chat, history, message, system_prompt, std::move(stop));
+  }
+  return detail::call_cli_claude(chat, history, message, system_prompt, std::move(stop));
 }
 
 }  // namespace dashboard::chat

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -49,14 +50,15 @@ std::string antigravity_command(const common::ChatSettings& chat, const std::fil
 // Runs `command` with its standard output and error redirected into a file of
 // a fresh temporary directory and returns that output trimmed. Throws
 // BackendError on a non-zero exit code or an output of only white space,
-// BackendTimeout after CHAT_TIMEOUT.
-std::string run_redirected(const common::ChatSettings& chat, const std::string& command);
+// BackendTimeout after CHAT_TIMEOUT, BackendStopped when `stop` is requested.
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop = {});
 
 std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                            const std::string& system_prompt);
+                            const std::string& system_prompt, std::stop_token stop = {});
 std::string call_cli_codex(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
-                           const std::string& system_prompt);
+                           const std::string& system_prompt, std::stop_token stop = {});
 std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
-                                 const std::string& message, const std::string& system_prompt);
+                                 const std::string& message, const std::string& system_prompt,
+                                 std::stop_token stop = {});
 
 }  // namespace dashboard::chat::detail

@@ -162,6 +162,26 @@ TEST(RunShell, ATimeOutStopsOnlyItsOwnCommand) {
   EXPECT_EQ(read_text(dir / "out.txt"), "done\n");
 }
 
+TEST(RunShell, AStopFromAnotherThreadEndsTheWholeGroupAtOnce) {
+  TempDir dir;
+  std::string pid_file = shell_quoted((dir / "grandchild").string());
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  auto started = std::chrono::steady_clock::now();
+  CommandResult result = run_shell("sh -c 'sleep 30 & echo $! > " + pid_file + "; wait'", GENEROUS, stop.get_token());
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  stopper.join();
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_LT(elapsed, 5s);
+  ASSERT_FALSE(read_text(dir / "grandchild").empty());
+  EXPECT_TRUE(stops_within(read_pid(dir / "grandchild"), 2000ms));
+  expect_no_child_left();
+}
+
 // Every text must reach the program exactly as one argument, whatever the
 // shell would otherwise make of it.
 TEST(ShellQuoting, EveryTextArrivesAsOneUnchangedArgument) {

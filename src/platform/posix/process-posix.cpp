@@ -120,7 +120,7 @@ bool is_plain_shell_char(char c) {
 
 }  // namespace
 
-CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout) {
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
   SpawnFileActions actions;
   null_standard_streams(actions);
   SpawnAttributes attr;
@@ -139,6 +139,10 @@ CommandResult run_shell(const std::string& command, std::chrono::duration<double
     if (child.leader_ended()) {
       child.kill_group();
       return CommandResult{exit_code_of(child.reap()), false};
+    }
+    if (stop.stop_requested()) {
+      child.kill_group();
+      return CommandResult{exit_code_of(child.reap()), false, true};
     }
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
