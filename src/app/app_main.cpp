@@ -6,10 +6,12 @@
 #include <exception>
 #include <iostream>
 
-#include "app/window.hpp"
+#include "platform/platform.hpp"
+#include "platform/window.hpp"
 #include "server/http_server.hpp"
 
 int main(int argc, char** argv) {
+  dashboard::platform::use_utf8_console();
   std::shared_ptr<const dashboard::server::ServerConfig> config;
   try {
     config = dashboard::server::load_config();
@@ -20,8 +22,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto server = dashboard::server::start_server_background(config);
-  dashboard::app::WindowSpec spec{"공문 처리 대시보드", dashboard::server::page_url(config->settings), 1400, 900, 900, 600};
-  dashboard::app::run_window(spec, argc, argv);
+  // The web engine's profile goes beside the database, in the state directory
+  // (the program's own folder may not be writable).
+  std::error_code ec;
+  std::filesystem::path state_dir = std::filesystem::absolute(config->settings.DB_PATH, ec).parent_path();
+  dashboard::platform::WindowSpec spec{"공문 처리 대시보드", dashboard::server::page_url(config->settings), 1400, 900, 900, 600,
+                                       state_dir};
+  dashboard::platform::run_window(spec, argc, argv);
   std::fflush(nullptr);
   // No other thread is waited for and no exit-time clean-up runs.
   std::_Exit(0);

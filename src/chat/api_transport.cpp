@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "chat/backends.hpp"
+#include "platform/paths.hpp"
 
 namespace dashboard::chat::detail {
 namespace {
@@ -186,8 +187,10 @@ ApiReply post_api_request(const ApiRequest& request) {
   set(h, CURLOPT_ERRORBUFFER, error_text);
   set(h, CURLOPT_SSL_VERIFYPEER, 1L);
   set(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.ca_file.empty()) {
-    set(h, CURLOPT_CAINFO, request.ca_file.c_str());
+  // libcurl takes file names as UTF-8 text on every system.
+  const std::string ca_file = platform::path_to_utf8(request.ca_file);
+  if (!ca_file.empty()) {
+    set(h, CURLOPT_CAINFO, ca_file.c_str());
     set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
 

@@ -10,6 +10,7 @@
 #include "chat/turn_file.hpp"
 #include "common/clock.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::chat {
@@ -79,7 +80,7 @@ std::vector<std::string> archive_names_newest_first(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = platform::path_to_utf8(it->path().filename());
     if (is_archive_name(name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), std::greater<>());

@@ -8,8 +8,9 @@
 
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
-#include "platform/files.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
 
@@ -26,12 +27,20 @@ std::string seconds_text(double seconds) {
   return out.str();
 }
 
-// Files we hand to a tool are valid UTF-8 whatever bytes came from the database.
+// Files we hand to a tool are valid UTF-8 whatever bytes came from the
+// database, with the platform's line ends.
 void write_input(const std::filesystem::path& path, std::string_view text) {
-  platform::replace_file(path, common::make_valid_utf8(text), false);
+  platform::replace_file(path, platform::with_native_line_ends(common::make_valid_utf8(text)), false);
 }
 
-std::string quoted_path(const std::filesystem::path& path) { return platform::shell_quoted(path.string()); }
+std::string quoted_path(const std::filesystem::path& path) {
+  return platform::shell_quoted(platform::path_to_utf8(path));
+}
+
+bool names_a_file(const std::string& command) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::path_from_utf8(command), ec);
+}
 
 // The configured command stands in the command line as it is, so that one
 // with arguments ("npx claude", "node cli.js") runs as written. Only a value
@@ -39,21 +48,28 @@ std::string quoted_path(const std::filesystem::path& path) { return platform::sh
 // in it still runs.
 std::string executable(const common::ChatSettings& chat) {
   const std::string& command = chat.CHAT_CLI_EXECUTABLE;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(command, ec) ? platform::shell_word(command) : command;
+  return names_a_file(command) ? platform::shell_word(command) : command;
 }
 
 // Returns the exit code; a run past CHAT_TIMEOUT, or one the user stops, is
 // killed with everything it started and reported as such.
-int run_with_timeout(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
-  platform::CommandResult result =
-      platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop));
+int exit_code_of(const common::ChatSettings& chat, const platform::CommandResult& result) {
   if (result.stopped) throw BackendStopped();
   if (result.timed_out) {
     throw BackendTimeout("시간 초과: " + chat.CHAT_CLI_EXECUTABLE + " 명령이 " + seconds_text(chat.CHAT_TIMEOUT) +
                          "초 안에 응답하지 않아 중지했습니다.");
   }
   return result.exit_code;
+}
+
+int run_with_timeout(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
+  return exit_code_of(chat,
+                      platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop)));
+}
+
+int run_with_timeout(const common::ChatSettings& chat, const platform::ProgramCall& call, std::stop_token stop) {
+  return exit_code_of(chat,
+                      platform::run_program(call, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop)));
 }
 
 [[noreturn]] void fail(std::string_view head, int exit_code, std::string_view output) {
@@ -121,11 +137,10 @@ std::string codex_command(const common::ChatSettings& chat, const std::filesyste
          quoted_path(result) + " - < " + quoted_path(input) + " > " + quoted_path(log) + " 2>&1";
 }
 
-// The input file's text becomes the one "-p" argument through a command
-// substitution inside double quotes: sh never parses the substituted text.
-std::string antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
-                                const std::filesystem::path& output) {
-  return executable(chat) + " -p \"$(cat " + quoted_path(input) + ")\" --sandbox > " + quoted_path(output) + " 2>&1";
+platform::FileArgumentCommand antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
+                                                  const std::filesystem::path& output) {
+  return platform::FileArgumentCommand{chat.CHAT_CLI_EXECUTABLE, names_a_file(chat.CHAT_CLI_EXECUTABLE), "-p",
+                                       "--sandbox", input, output};
 }
 
 std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
@@ -169,7 +184,8 @@ std::string call_cli_antigravity(const common::ChatSettings& chat, const common:
   const std::filesystem::path input = dir / "in.txt";
   const std::filesystem::path output_path = dir / "out.txt";
   write_input(input, combined);
-  int exit_code = run_with_timeout(chat, antigravity_command(chat, input, output_path), std::move(stop));
+  int exit_code = run_with_timeout(chat, platform::file_argument_call(antigravity_command(chat, input, output_path)),
+                                   std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
   return common::trim(output);

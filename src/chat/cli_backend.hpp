@@ -11,6 +11,7 @@
 
 #include "common/json_text.hpp"
 #include "common/settings.hpp"
+#include "platform/file_argument.hpp"
 
 namespace dashboard::chat::detail {
 
@@ -44,8 +45,11 @@ std::string read_back(const std::filesystem::path& path);
 std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input);
 std::string codex_command(const common::ChatSettings& chat, const std::filesystem::path& result,
                           const std::filesystem::path& input, const std::filesystem::path& log);
-std::string antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
-                                const std::filesystem::path& output);
+// agy gets the input file's text as its one "-p" value: on POSIX through a
+// command substitution inside double quotes, on Windows through PowerShell;
+// either way no interpreter parses the text.
+platform::FileArgumentCommand antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
+                                                  const std::filesystem::path& output);
 
 // Runs `command` with its standard output and error redirected into a file of
 // a fresh temporary directory and returns that output trimmed. Throws

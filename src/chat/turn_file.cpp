@@ -28,7 +28,7 @@ std::optional<common::Json> read_turn_list(const std::filesystem::path& path) {
 }
 
 std::string turn_list_text(const common::Json& turns) {
-  return common::json_text_indented(turns, 2, common::JsonChars::as_is);
+  return platform::with_native_line_ends(common::json_text_indented(turns, 2, common::JsonChars::as_is));
 }
 
 }  // namespace dashboard::chat::detail

@@ -1,5 +1,6 @@
 // The on-disk form of a list of chat turns, shared by the history file and the
-// archive files: a JSON array with two-space indentation, non-ASCII as is.
+// archive files: a JSON array with two-space indentation, non-ASCII as is, and
+// the platform's line ends.
 #pragma once
 
 #include <filesystem>

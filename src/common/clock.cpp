@@ -4,15 +4,12 @@
 
 #include <cstdio>
 
+#include "platform/clock.hpp"
+
 namespace dashboard::common {
 namespace {
 
-std::tm local_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return tm;
-}
+std::tm local_now() { return platform::local_calendar_time(std::time(nullptr)); }
 
 }  // namespace
 

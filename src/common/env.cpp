@@ -1,15 +1,11 @@
 // Environment reading.
 #include "common/env.hpp"
 
-#include <cstdlib>
+#include "platform/env.hpp"
 
 namespace dashboard::common {
 
-std::optional<std::string> env_value(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> env_value(const char* name) { return platform::env_value(name); }
 
 std::string env_or(const char* name, const std::string& fallback) { return env_value(name).value_or(fallback); }
 

@@ -7,6 +7,7 @@
 
 #include "common/env.hpp"
 #include "common/utf8.hpp"
+#include "platform/paths.hpp"
 
 namespace dashboard::common {
 namespace {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 fs::path path_setting(const char* name, const fs::path& fallback) {
   auto v = env_value(name);
-  return v ? fs::path(*v) : fallback;
+  return v ? platform::path_from_utf8(*v) : fallback;
 }
 
 std::string text_setting(const char* name, const std::string& fallback) {

@@ -5,13 +5,15 @@
 #include <map>
 #include <memory>
 
+#include "platform/paths.hpp"
+
 namespace dashboard::platform {
 namespace {
 
 std::mutex& in_process_mutex(const std::filesystem::path& path) {
   static std::mutex registry_mutex;  // guards `locks`
   static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::string key = std::filesystem::absolute(path).lexically_normal().string();
+  std::string key = path_to_utf8(std::filesystem::absolute(path).lexically_normal());
   std::lock_guard<std::mutex> guard(registry_mutex);
   auto& slot = locks[key];
   if (!slot) slot = std::make_unique<std::mutex>();

@@ -32,6 +32,11 @@ void append_file(const std::filesystem::path& path, std::string_view data);
 // Creates the parent directory of `path` with all missing parents.
 void create_parent_dirs(const std::filesystem::path& path);
 
+// `text` with the platform's line ends, for the files written with them (the
+// chat's JSON files, the tools' input files): unchanged on POSIX; on Windows
+// every line feed not already after a carriage return becomes CR LF.
+std::string with_native_line_ends(std::string_view text);
+
 // Holds the change lock of one file for its lifetime: a mutex within this
 // process (paths compared after making them absolute and lexically normal) and
 // an exclusive advisory lock on "<file>.lock" beside the file, which other

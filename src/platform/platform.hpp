@@ -1,6 +1,6 @@
 // What the operating system does for us. One header, an implementation per
-// platform in a sub-folder (posix/ now). Nothing here takes user text as a
-// command line: programs are started with argument vectors.
+// platform in a sub-folder (posix/, windows/), chosen by the build. Nothing here
+// takes user text as a command line: programs are started with argument vectors.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,13 @@ std::filesystem::path app_base_dir();
 // type, or a URL in the default browser. Returns at once without waiting for
 // the application; returns false when the request could not even be made.
 bool open_with_default_app(const std::string& path_or_url);
+
+// The file: URL of an absolute path, as the desktop's opener takes it.
+std::string file_url(const std::filesystem::path& absolute_path);
+
+// Makes the console show what the program prints as UTF-8 (the Korean
+// messages); nothing to do where the terminal is UTF-8 already.
+void use_utf8_console();
 
 }  // namespace dashboard::platform
 

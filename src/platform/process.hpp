@@ -1,35 +1,49 @@
-// Running one command text through the system's command interpreter, with a
-// time-out. The command runs in a process group of its own, and when the call
-// returns no process of that group is left running: nothing it started outlives
-// the call.
+// Running commands with a time-out: one command text through the system's
+// command interpreter, or one program with its arguments. What is started runs
+// as a group of its own (a process group on POSIX, a Job object on Windows),
+// and when the call returns no process of that group is left running: nothing
+// it started outlives the call.
 #pragma once
 
 #include <chrono>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dashboard::platform {
 
 struct CommandResult {
-  int exit_code = 0;       // the interpreter's exit code; 128 + n when signal n ended it
+  int exit_code = 0;       // the exit code; on POSIX 128 + n when signal n ended it
   bool timed_out = false;  // the time-out passed and the command was killed; exit_code is then meaningless
   bool stopped = false;    // a stop was requested and the command was killed; exit_code is then meaningless
 };
 
-// Runs `command` through the command interpreter (/bin/sh -c here) and waits
-// at most `timeout` (a time-out of zero or below stops it at once), or until a
-// stop is requested through `stop` from another thread, which ends everything
-// the command started at once. Standard input, output and error are the null
-// device unless the command redirects them. A non-zero exit code is a result,
-// not an error. Throws std::system_error when the interpreter cannot be
-// started.
+// Runs `command` through the command interpreter and waits at most `timeout`
+// (a time-out of zero or below stops it at once), or until a stop is requested
+// through `stop` from another thread, which ends everything the command
+// started at once. The interpreter is /bin/sh -c on POSIX; on Windows it is
+// %ComSpec% (else cmd.exe in the system directory) with /c and the command in
+// one more pair of double quotes, started without a console window. Standard
+// input, output and error are the null device unless the command redirects
+// them. A non-zero exit code is a result, not an error. Throws
+// std::system_error when the interpreter cannot be started.
 CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout,
                         std::stop_token stop = {});
 
-// `text` as one word of the command interpreter, in double quotes, with every
-// character that the interpreter would still expand inside them escaped; plain
-// text comes out as just the text between two double quotes.
+// A program started directly: no interpreter parses its arguments.
+struct ProgramCall {
+  std::string program;            // a path, or a name that the system looks up as it starts programs
+  std::vector<std::string> args;  // each reaches the program as one argument
+};
+
+// Runs `call` as run_shell runs its interpreter: the same standard streams,
+// time-out, stop and group, and no console window on Windows. Throws
+// std::system_error when the program cannot be started.
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop = {});
+
+// `text` as one word of run_shell's interpreter (sh_quoted or cmd_quoted of
+// quoting.hpp); plain text comes out as just the text between two double quotes.
 std::string shell_quoted(std::string_view text);
 
 // `text` as it stands when the interpreter takes it as one word without any

@@ -4,9 +4,11 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/platform.hpp"
 #include "server/console.hpp"
 
 int main() {
+  dashboard::platform::use_utf8_console();
   std::shared_ptr<const dashboard::server::ServerConfig> config;
   try {
     config = dashboard::server::load_config();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/listen_socket.hpp"
 #include "platform/platform.hpp"
 #include "platform/socket_wait.hpp"
 #include "server/request_handler.hpp"
@@ -146,7 +147,7 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port_));
     acceptor_.open(endpoint.protocol(), ec);
     if (ec) return false;
-    acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!platform::prepare_listening_socket(static_cast<std::uintptr_t>(acceptor_.native_handle()))) return false;
     acceptor_.bind(endpoint, ec);
     if (ec) return false;
     acceptor_.listen(asio::socket_base::max_listen_connections, ec);

@@ -1,31 +1,34 @@
-// Page token generation and comparison through OpenSSL.
+// Page token generation and comparison over the platform's secure random source
+// and constant-time comparison; the URL-safe base64 is written out here.
 #include "server/page_token.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
-#include <stdexcept>
+#include "platform/secure_random.hpp"
 
 namespace dashboard::server {
+namespace {
+
+constexpr std::size_t TOKEN_BYTES = 24;
+constexpr std::string_view URL_SAFE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// 24 bytes are eight whole groups of three: no padding ever arises.
+static_assert(TOKEN_BYTES % 3 == 0);
+
+}  // namespace
 
 std::string make_page_token() {
-  unsigned char bytes[24];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random bytes for the page token");
-  unsigned char encoded[4 * sizeof bytes / 3 + 4];
-  int n = EVP_EncodeBlock(encoded, bytes, sizeof bytes);
-  std::string token(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n));
-  for (char& c : token) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
+  unsigned char bytes[TOKEN_BYTES];
+  platform::fill_secure_random(bytes, sizeof bytes);
+  std::string token;
+  for (std::size_t i = 0; i < TOKEN_BYTES; i += 3) {
+    unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) token += URL_SAFE_ALPHABET[(group >> shift) & 63];
   }
-  while (!token.empty() && token.back() == '=') token.pop_back();
   return token;
 }
 
 bool token_matches(std::string_view given, std::string_view token) {
   if (given.empty() || given.size() != token.size()) return false;
-  return CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+  return platform::equal_in_constant_time(given, token);
 }
 
 }  // namespace dashboard::server

@@ -12,7 +12,7 @@ std::filesystem::path write_html(const common::Settings& settings, bool open_bro
   platform::create_parent_dirs(path);
   std::string page = render::render_page(settings, "", std::nullopt);
   platform::replace_file(path, page, false);
-  if (open_browser && path.is_absolute()) platform::open_with_default_app("file://" + path.string());
+  if (open_browser && path.is_absolute()) platform::open_with_default_app(platform::file_url(path));
   return path;
 }
 

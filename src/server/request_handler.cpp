@@ -14,6 +14,8 @@
 #include "chat/chat_turn.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "platform/clock.hpp"
+#include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
 #include "server/page_token.hpp"
@@ -36,9 +38,7 @@ class DroppedRequest : public std::runtime_error {
 };
 
 std::string http_date() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  std::tm tm = platform::utc_calendar_time(std::time(nullptr));
   char buffer[64];
   std::size_t n = std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
   return std::string(buffer, n);
@@ -275,9 +275,10 @@ void DashboardHandler::do_GET() {
     auto file = query_param(query, "path");
     if (file && store::is_registered_path(settings.DB_PATH, *file)) {
       std::error_code ec;
-      if (std::filesystem::is_regular_file(*file, ec)) {
+      if (std::filesystem::is_regular_file(platform::path_from_utf8(*file), ec)) {
         // An absolute path can never be taken for an option of the opener.
-        platform::open_with_default_app(std::filesystem::absolute(*file, ec).string());
+        platform::open_with_default_app(
+            platform::path_to_utf8(std::filesystem::absolute(platform::path_from_utf8(*file), ec)));
       }
     }
     send(204, "");

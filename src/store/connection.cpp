@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/paths.hpp"
+
 namespace dashboard::store::detail {
 namespace {
 
@@ -83,7 +85,7 @@ void with_connection(const std::filesystem::path& path, const std::function<void
   std::filesystem::path parent = path.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
   configure_sqlite_once();
-  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
+  SQLite::Database db(platform::path_to_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
   bool needs_rebuild = false;
   apply_schema(db, needs_rebuild);
   SQLite::Transaction transaction(db);  // rolled back by its destructor unless committed

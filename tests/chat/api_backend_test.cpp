@@ -357,6 +357,10 @@ TEST_F(ApiBackendTest, FailuresOfTheConnection) {
 }
 
 TEST_F(ApiBackendTest, HttpsThroughTheGivenCertificate) {
+  if (!FakeApiServer::tls_available()) {
+    GTEST_SKIP() << "needs real Windows: this build has no HTTPS test server (its certificate is made with "
+                    "OpenSSL), and Wine cannot show Schannel checking against the system certificate store";
+  }
   FakeApiServer secure(FakeApiServer::Tls::on);
   secure.set_reply(json_reply(R"({"content": [{"type": "text", "text": "보안 답"}]})"));
   chat.API_FORMAT = "anthropic";

@@ -165,6 +165,10 @@ TEST(ApiTransport, AConnectionClosedWithoutAnswerIsAReceiveFailure) {
 }
 
 TEST(ApiTransport, HttpsWithTheTrustedCertificate) {
+  if (!FakeApiServer::tls_available()) {
+    GTEST_SKIP() << "needs real Windows: this build has no HTTPS test server (its certificate is made with "
+                    "OpenSSL), and Wine cannot show Schannel checking against the system certificate store";
+  }
   FakeApiServer server(FakeApiServer::Tls::on);
   server.set_reply(json_reply(R"({"secure": true})"));
   ApiRequest request = request_to(server.url("/chat"));
@@ -177,6 +181,10 @@ TEST(ApiTransport, HttpsWithTheTrustedCertificate) {
 }
 
 TEST(ApiTransport, HttpsRefusesACertificateTheSystemStoreDoesNotTrust) {
+  if (!FakeApiServer::tls_available()) {
+    GTEST_SKIP() << "needs real Windows: this build has no HTTPS test server (its certificate is made with "
+                    "OpenSSL), and Wine cannot show Schannel checking against the system certificate store";
+  }
   FakeApiServer server(FakeApiServer::Tls::on);
   server.set_reply(json_reply("{}"));
   std::string text = failure_of(request_to(server.url("/chat")));
@@ -185,6 +193,10 @@ TEST(ApiTransport, HttpsRefusesACertificateTheSystemStoreDoesNotTrust) {
 }
 
 TEST(ApiTransport, HttpsHandshakeThatNeverCompletesTimesOutAsAConnectionFailure) {
+  if (!FakeApiServer::tls_available()) {
+    GTEST_SKIP() << "needs real Windows: this build has no HTTPS test server (its certificate is made with "
+                    "OpenSSL), and Wine cannot show Schannel checking against the system certificate store";
+  }
   FakeApiServer server(FakeApiServer::Tls::on);
   FakeReply silent;
   silent.kind = FakeReply::Kind::silent;

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "platform/paths.hpp"
+#include "support/env.hpp"
+
 namespace dashboard::common {
 namespace {
+
+using dashboard::testing::get_env;
+using dashboard::testing::set_env;
+using dashboard::testing::unset_env;
 
 // The sixteen chat variables, and the port so that a stray value of it in the
 // test environment cannot make from_environment throw.
@@ -28,23 +34,22 @@ class ChatEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : CHAT_VARIABLES) {
-      const char* v = std::getenv(name);
-      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-      ::unsetenv(name);
+      saved_[name] = get_env(name);
+      unset_env(name);
     }
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
       if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
+        set_env(name, *value);
       } else {
-        ::unsetenv(name.c_str());
+        unset_env(name);
       }
     }
   }
   static void set(const char* name, const char* value) {
-    for (const char* n : CHAT_VARIABLES) ::unsetenv(n);
-    ::setenv(name, value, 1);
+    for (const char* n : CHAT_VARIABLES) unset_env(n);
+    set_env(name, value);
   }
   static ChatSettings read() { return Settings::from_environment("/base").chat; }
 
@@ -152,11 +157,11 @@ TEST_F(ChatEnvironment, ExecutableRule) {
       {nullptr, "/opt/claude", nullptr, "", "claude", ""},
   };
   for (const auto& c : cases) {
-    for (const char* n : CHAT_VARIABLES) ::unsetenv(n);
-    if (c.ai_provider) ::setenv("PAPYRN_AI_PROVIDER", c.ai_provider, 1);
-    if (c.ai_executable) ::setenv("PAPYRN_AI_EXECUTABLE", c.ai_executable, 1);
-    if (c.chat_provider) ::setenv("PAPYRN_CHAT_CLI_PROVIDER", c.chat_provider, 1);
-    if (c.chat_executable) ::setenv("PAPYRN_CHAT_CLI_EXECUTABLE", c.chat_executable, 1);
+    for (const char* n : CHAT_VARIABLES) unset_env(n);
+    if (c.ai_provider) set_env("PAPYRN_AI_PROVIDER", c.ai_provider);
+    if (c.ai_executable) set_env("PAPYRN_AI_EXECUTABLE", c.ai_executable);
+    if (c.chat_provider) set_env("PAPYRN_CHAT_CLI_PROVIDER", c.chat_provider);
+    if (c.chat_executable) set_env("PAPYRN_CHAT_CLI_EXECUTABLE", c.chat_executable);
     ChatSettings s = read();
     std::string where = std::string("ai=") + (c.ai_provider ? c.ai_provider : "-") + " exe=" +
                         (c.ai_executable ? c.ai_executable : "-") + " chat=" + (c.chat_provider ? c.chat_provider : "-") +
@@ -164,6 +169,16 @@ TEST_F(ChatEnvironment, ExecutableRule) {
     EXPECT_EQ(s.CHAT_CLI_PROVIDER, c.provider) << where;
     EXPECT_EQ(s.CHAT_CLI_EXECUTABLE, c.executable) << where;
   }
+}
+
+// Paths travel as UTF-8 from the environment to the file system; on Windows a
+// conversion through the ANSI code page would lose every Korean letter.
+TEST_F(ChatEnvironment, KoreanPathsArriveIntact) {
+  set("PAPYRN_CHAT_HISTORY_FILE", "/기관 자료/대화 기록.json");
+  ChatSettings c = read();
+  EXPECT_EQ(platform::path_to_utf8(c.CHAT_HISTORY_PATH), "/기관 자료/대화 기록.json");
+  EXPECT_EQ(platform::path_to_utf8(c.CHAT_HISTORY_ARCHIVE_DIR.filename()), "chat_history_archive");
+  EXPECT_EQ(platform::path_to_utf8(c.CHAT_HISTORY_ARCHIVE_DIR.parent_path().filename()), "기관 자료");
 }
 
 TEST(ChatSettingsInDirectory, PathsFollowTheDirectory) {

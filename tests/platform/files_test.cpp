@@ -1,14 +1,17 @@
 // Files that must not tear: replacement never shows a partial file, and the
-// change lock holds between threads and between processes.
+// change lock holds between threads (between processes: files_posix_test.cpp
+// and files_windows_test.cpp).
 #include "platform/files.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
-#include "support/subprocess.hpp"
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::platform {
@@ -50,6 +53,36 @@ TEST(Files, ReadersNeverSeeAPartialFile) {
   EXPECT_GT(reads, 0);
 }
 
+TEST(Files, NativeLineEnds) {
+#ifdef _WIN32
+  const char* crlf_here = "[\r\n  1\r\n]\r\n\r\n";
+#else
+  const char* crlf_here = "[\n  1\n]\n\n";
+#endif
+  EXPECT_EQ(with_native_line_ends("[\n  1\n]\n\n"), crlf_here);
+  // What already ends a line with CR LF keeps it, and a lone CR stays.
+  EXPECT_EQ(with_native_line_ends("a\r\nb\rc"), "a\r\nb\rc");
+  EXPECT_EQ(with_native_line_ends(""), "");
+}
+
+TEST(Files, KoreanNamesRoundTrip) {
+  testing::TempDir dir;
+  const auto file = dir.path() / platform::path_from_utf8("공문 상태") / platform::path_from_utf8("메모 파일.csv");
+  create_parent_dirs(file);
+  replace_file(file, "첫째");
+  append_file(file, ",둘째");
+  { FileLock lock(file); }
+  EXPECT_EQ(read_file(file), "첫째,둘째");
+  EXPECT_EQ(testing::read_text(file), "첫째,둘째");
+  // The directory holds the names as they were given, the lock file's too.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    names.push_back(platform::path_to_utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"메모 파일.csv", "메모 파일.csv.lock"}));
+}
+
 TEST(Files, LockCreatesItsDirectoryAndSerialisesThreads) {
   testing::TempDir dir;
   const auto file = dir / "state" / "x.csv";
@@ -69,18 +102,6 @@ TEST(Files, LockCreatesItsDirectoryAndSerialisesThreads) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(most, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "state" / "x.csv.lock"));
-}
-
-// Another process holding the lock file keeps this one waiting until it lets go.
-TEST(Files, LockWaitsForAnotherProcess) {
-  testing::TempDir dir;
-  const auto file = dir / "card_status.csv";
-  testing::Subprocess holder({"/usr/bin/flock", "-x", file.string() + ".lock", "-c", "echo held; sleep 0.6"}, {});
-  ASSERT_EQ(holder.read_lines(1, 10s), "held\n");
-  auto start = std::chrono::steady_clock::now();
-  { FileLock lock(file); }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-  EXPECT_EQ(holder.wait(10s), 0);
 }
 
 }  // namespace

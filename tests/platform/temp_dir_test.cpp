@@ -3,12 +3,13 @@
 #include "platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "platform/paths.hpp"
+#include "support/private_dir.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,19 +20,17 @@ namespace fs = std::filesystem;
 
 TEST(TempDir, IsANewPrivateDirectoryWithThePrefixInTheSystemTemporaryDirectory) {
   dashboard::testing::TempDir root;
-  dashboard::testing::ScopedEnv tmpdir("TMPDIR", root.path().string());
+  dashboard::testing::ScopedEnv tmpdir(dashboard::testing::TEMP_DIR_VARIABLE, platform::path_to_utf8(root.path()));
   TempDir a("papyrn-chat-in-");
   TempDir b("papyrn-chat-in-");
   EXPECT_NE(a.path(), b.path());
   for (const TempDir* dir : {&a, &b}) {
     EXPECT_EQ(dir->path().parent_path(), root.path());
-    std::string name = dir->path().filename().string();
+    std::string name = platform::path_to_utf8(dir->path().filename());
     EXPECT_EQ(name.rfind("papyrn-chat-in-", 0), 0u) << name;
     EXPECT_GT(name.size(), std::string("papyrn-chat-in-").size()) << name;
-    struct stat info {};
-    ASSERT_EQ(::stat(dir->path().c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_directory(dir->path()));
+    EXPECT_TRUE(dashboard::testing::is_private_to_this_user(dir->path())) << name;
   }
   EXPECT_EQ(a / "in.txt", a.path() / "in.txt");
 }
@@ -58,7 +57,7 @@ TEST(TempDir, IsRemovedWithItsContentsWhenItsScopeEnds) {
 
 TEST(TempDir, ThrowsASystemErrorWhenTheDirectoryCannotBeMade) {
   dashboard::testing::TempDir root;
-  dashboard::testing::ScopedEnv tmpdir("TMPDIR", (root / "missing").string());
+  dashboard::testing::ScopedEnv tmpdir(dashboard::testing::TEMP_DIR_VARIABLE, platform::path_to_utf8(root / "missing"));
   EXPECT_THROW(TempDir("papyrn-chat-"), std::system_error);
 }
 

@@ -1,18 +1,15 @@
 // The console entry as a program: its messages with the port free and taken,
 // the browser request, and Ctrl+C ending it with status 0.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "platform/paths.hpp"
 #include "store/annotations.hpp"
+#include "support/env.hpp"
 #include "support/http_client.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
@@ -28,16 +25,12 @@ class ConsoleTest : public ::testing::Test {
   int port = testing::free_port();
 
   std::unique_ptr<testing::Subprocess> start() {
-    testing::write_fake_opener(dir / "bin", dir / "opened.log");
-    const char* path = std::getenv("PATH");
+    testing::Environment env = testing::fake_opener_env(dir / "bin", dir / "opened.log");
+    env["PAPYRN_DASHBOARD_PORT"] = std::to_string(port);
+    env["PAPYRN_DASHBOARD_DB"] = platform::path_to_utf8(dir / "state" / "dashboard.db");
+    env["PAPYRN_DASHBOARD_HTML"] = platform::path_to_utf8(dir / "dashboard.html");
     return std::make_unique<testing::Subprocess>(
-        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
-        std::map<std::string, std::optional<std::string>>{
-            {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
-            {"PAPYRN_DASHBOARD_DB", (dir / "state" / "dashboard.db").string()},
-            {"PAPYRN_DASHBOARD_HTML", (dir / "dashboard.html").string()},
-            {"PATH", (dir / "bin").string() + ":" + (path ? path : "")},
-        });
+        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"}, env);
   }
 };
 
@@ -49,26 +42,20 @@ TEST_F(ConsoleTest, ServesUntilInterruptedThenEndsWithZero) {
   auto r = testing::send_raw(port, testing::make_request("GET", "/api/status", port));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(child->wait(300ms), std::nullopt) << "it must keep serving";
-  child->signal(SIGINT);
+  child->interrupt();
   EXPECT_EQ(child->wait(10s), 0);
   EXPECT_EQ(testing::read_text(dir / "opened.log"), "http://127.0.0.1:" + std::to_string(port) + "/\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "dashboard.html")) << "the console entry writes no page file";
 }
 
 TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
+  testing::LoopbackSocket holder;
+  ASSERT_TRUE(holder.listen_on(port));
   auto child = start();
   EXPECT_EQ(child->wait(10s), 0);
   EXPECT_EQ(child->read_lines(2, 1s), "포트 " + std::to_string(port) +
                                           "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다.\n"
                                           "이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
-  ::close(fd);
 }
 
 // Two processes over the same state files, as when the document watcher serves
@@ -113,9 +100,8 @@ TEST_F(ConsoleTest, TwoServersOverTheSameStateLoseNoChange) {
 }
 
 TEST_F(ConsoleTest, PortSettingThatIsNotANumberStopsTheStart) {
-  const char* path = std::getenv("PATH");
   testing::Subprocess child({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
-                            {{"PAPYRN_DASHBOARD_PORT", "87a"}, {"PATH", path ? path : ""}});
+                            {{"PAPYRN_DASHBOARD_PORT", "87a"}});
   auto status = child.wait(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);

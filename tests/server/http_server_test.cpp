@@ -3,17 +3,14 @@
 // read, and reads slowly, still gets the whole response.
 #include "server/http_server.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "support/http_client.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
@@ -26,6 +23,9 @@ using namespace std::chrono_literals;
 // More idle connections than a lowered descriptor limit allows: the server
 // cannot accept them all, must not end, and serves again once they are gone.
 TEST(HttpServer, RunningOutOfDescriptorsDropsConnectionsNotTheServer) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: Windows has no descriptor limit (ulimit -n) to lower for a process";
+#endif
   constexpr int LIMIT = 64;
   constexpr int HELD = 3 * LIMIT;
   testing::TempDir dir;
@@ -56,36 +56,28 @@ TEST(HttpServer, RunningOutOfDescriptorsDropsConnectionsNotTheServer) {
 // takes), through a socket with a small receive buffer, then reads the answer
 // slowly, as a busy client does.
 std::string slow_exchange(int port, const std::string& request, const std::string& more) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int small = 2048;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  timeval timeout{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  testing::LoopbackSocket socket;
+  socket.set_receive_buffer(2048);
+  socket.set_timeouts(10s);
   std::string answer;
-  auto send_all = [fd](const std::string& bytes) {
+  auto send_all = [&socket](const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
-      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      long n = socket.send_some(bytes.data() + sent, bytes.size() - sent);
       if (n <= 0) return;
       sent += static_cast<std::size_t>(n);
     }
   };
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+  if (socket.connect(port)) {
     send_all(request);
     std::this_thread::sleep_for(100ms);  // the server has read the request by now
     send_all(more);
     std::this_thread::sleep_for(300ms);  // and has written what it could and closed
     char chunk[512];
-    for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+    for (long n; (n = socket.receive_some(chunk, sizeof chunk)) > 0;) {
       answer.append(chunk, static_cast<std::size_t>(n));
       std::this_thread::sleep_for(1ms);
     }
   }
-  ::close(fd);
   return answer;
 }
 

@@ -4,8 +4,10 @@
 #include "store/annotations.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <set>
@@ -157,6 +159,9 @@ TEST_F(AnnotationsTest, AppendAfterAHandEditedLastLine) {
 // (inside a quoted field and a Korean character). The file must be left as it
 // was, or the next memo would be swallowed into the torn field.
 TEST_F(AnnotationsTest, FailedMemoAppendLeavesTheFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: Windows has no per-process file-size limit to stand in for a full disk";
+#else
   append_feedback(settings, "첫 메모", "K");
   const std::string before = read_text(settings.FEEDBACK_CSV_PATH);
 
@@ -175,6 +180,7 @@ TEST_F(AnnotationsTest, FailedMemoAppendLeavesTheFileAsItWas) {
   auto memos = read_feedback(settings);
   ASSERT_EQ(memos.size(), 2u);
   EXPECT_EQ(memos[1][2].second, "다음 메모");
+#endif
 }
 
 TEST_F(AnnotationsTest, EmptyMemoFileGetsItsHeader) {

@@ -1,26 +1,31 @@
 // The fake hosted API: one io_context thread runs an accept loop and one
 // coroutine per connection; everything the tests read back (the reply to give,
-// the recorded requests, the connection count) is guarded by State::mutex.
+// the recorded requests, the connection count) is guarded by State::mutex. Its
+// HTTPS side makes its certificate with OpenSSL, which only the Linux build has
+// (DASHBOARD_TEST_TLS); without it a server asked for HTTPS cannot start.
 #include "support/fake_api_server.hpp"
 
+#if DASHBOARD_TEST_TLS
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
+#endif
+
+#include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <stdlib.h>
-#include <strings.h>
 #include <thread>
 
+#include "support/env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::testing {
@@ -34,6 +39,12 @@ using asio::use_awaitable;
 
 constexpr std::size_t MAX_REQUEST_BODY = 256u * 1024 * 1024;
 
+bool iequals(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+#if DASHBOARD_TEST_TLS
 struct PemPair {
   std::string certificate;
   std::string private_key;
@@ -94,6 +105,7 @@ PemPair make_self_signed_certificate() {
   check(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "key PEM");
   return {bio_text(cert_bio.get()), bio_text(key_bio.get())};
 }
+#endif
 
 asio::awaitable<void> wait_forever() {
   asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(24));
@@ -113,14 +125,14 @@ RecordedRequest record(const http::request<http::string_body>& request) {
 
 std::string RecordedRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers) {
-    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+    if (iequals(n, name)) return v;
   }
   return {};
 }
 
 bool RecordedRequest::has_header(const std::string& name) const {
   for (const auto& h : headers) {
-    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return true;
+    if (iequals(h.first, name)) return true;
   }
   return false;
 }
@@ -135,15 +147,19 @@ FakeReply json_reply(std::string body, int status) {
 struct FakeApiServer::State {
   explicit State(Tls tls_mode) : tls(tls_mode) {
     if (tls == Tls::on) {
+#if DASHBOARD_TEST_TLS
       PemPair pem = make_self_signed_certificate();
       cert_dir.emplace();
       ca_file = cert_dir->path() / "ca.pem";
       write_text(ca_file, pem.certificate);
       ssl.use_certificate_chain(asio::buffer(pem.certificate));
       ssl.use_private_key(asio::buffer(pem.private_key), asio::ssl::context::pem);
+#else
+      throw std::runtime_error("this build's fake API has no HTTPS side");
+#endif
     }
     // A proxy from the environment must not stand between a test and this server.
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    set_env("no_proxy", "127.0.0.1,localhost");
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
     acceptor.open(endpoint.protocol());
     acceptor.bind(endpoint);
@@ -175,10 +191,12 @@ struct FakeApiServer::State {
     try {
       if (now.kind == FakeReply::Kind::silent) {
         co_await wait_forever();
+#if DASHBOARD_TEST_TLS
       } else if (tls == Tls::on) {
         asio::ssl::stream<tcp::socket> stream(std::move(socket), ssl);
         co_await stream.async_handshake(asio::ssl::stream_base::server, use_awaitable);
         co_await exchange(stream, now);
+#endif
       } else {
         co_await exchange(socket, now);
       }
@@ -229,7 +247,9 @@ struct FakeApiServer::State {
   Tls tls;
   std::optional<TempDir> cert_dir;
   std::filesystem::path ca_file;
+#if DASHBOARD_TEST_TLS
   asio::ssl::context ssl{asio::ssl::context::tls_server};
+#endif
   asio::io_context io;  // destroyed before `ssl`: it owns the streams of open connections
   tcp::acceptor acceptor{io};
   unsigned short port = 0;
@@ -242,6 +262,14 @@ struct FakeApiServer::State {
 };
 
 FakeApiServer::FakeApiServer(Tls tls) : state_(std::make_unique<State>(tls)) {}
+
+bool FakeApiServer::tls_available() {
+#if DASHBOARD_TEST_TLS
+  return true;
+#else
+  return false;
+#endif
+}
 FakeApiServer::~FakeApiServer() = default;
 
 std::string FakeApiServer::url(const std::string& path) const {

@@ -42,7 +42,10 @@ FakeReply json_reply(std::string body, int status = 200);
 class FakeApiServer {
  public:
   enum class Tls { off, on };
+  // Throws std::runtime_error for Tls::on where tls_available() is false.
   explicit FakeApiServer(Tls tls = Tls::off);
+  // Whether this build's fake can serve HTTPS (it needs OpenSSL for its certificate).
+  static bool tls_available();
   ~FakeApiServer();
   FakeApiServer(const FakeApiServer&) = delete;
   FakeApiServer& operator=(const FakeApiServer&) = delete;

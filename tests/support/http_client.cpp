@@ -1,40 +1,22 @@
-// Raw HTTP over POSIX sockets, kept apart from the server's own code so that
-// the tests see the bytes exactly as a browser would.
+// Raw HTTP over the tests' loopback socket, so that the tests see the bytes
+// exactly as a browser would.
 #include "support/http_client.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <cstdlib>
 #include <stdexcept>
-#include <strings.h>
+
+#include "support/loopback_socket.hpp"
 
 namespace dashboard::testing {
 namespace {
 
-class Socket {
- public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket failed");
+bool iequals(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
   }
-  ~Socket() { ::close(fd_); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-sockaddr_in loopback(int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return addr;
+  return true;
 }
 
 void parse(RawResponse& r) {
@@ -64,42 +46,38 @@ void parse(RawResponse& r) {
 
 std::string RawResponse::header(const std::string& name) const {
   for (const auto& [k, v] : headers) {
-    if (::strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+    if (iequals(k, name)) return v;
   }
   return {};
 }
 
 bool RawResponse::has_header(const std::string& name) const {
   for (const auto& [k, v] : headers) {
-    if (::strcasecmp(k.c_str(), name.c_str()) == 0) return true;
+    if (iequals(k, name)) return true;
   }
   return false;
 }
 
 RawResponse send_raw(int port, const std::string& request, bool half_close, std::chrono::milliseconds timeout) {
-  Socket s;
-  sockaddr_in addr = loopback(port);
-  if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    throw std::runtime_error("connect failed: " + std::string(std::strerror(errno)));
-  }
+  LoopbackSocket s;
+  if (!s.connect(port)) throw std::runtime_error("connect failed to port " + std::to_string(port));
   std::size_t sent = 0;
   while (sent < request.size()) {
-    ssize_t n = ::send(s.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    long n = s.send_some(request.data() + sent, request.size() - sent);
     if (n <= 0) break;  // the server may close early (413, 403) while we still send
     sent += static_cast<std::size_t>(n);
   }
-  if (half_close) ::shutdown(s.fd(), SHUT_WR);
+  if (half_close) s.shutdown_send();
   RawResponse r;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   char buffer[65536];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw std::runtime_error("timed out waiting for the response");
-    pollfd p{s.fd(), POLLIN, 0};
-    int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+    int rc = s.wait_readable(left);
     if (rc < 0) throw std::runtime_error("poll failed");
     if (rc == 0) continue;
-    ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, 0);
+    long n = s.receive_some(buffer, sizeof buffer);
     if (n <= 0) break;
     r.raw.append(buffer, static_cast<std::size_t>(n));
   }
@@ -119,25 +97,17 @@ std::string make_request(const std::string& method, const std::string& target, i
 }
 
 int free_port() {
-  Socket s;
-  sockaddr_in addr = loopback(0);
-  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
-  socklen_t len = sizeof addr;
-  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&addr), &len);
-  return ntohs(addr.sin_port);
+  LoopbackSocket s;
+  if (!s.listen_on(0)) throw std::runtime_error("bind failed");
+  return s.local_port();
 }
 
-IdleConnection::IdleConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-  if (fd_ < 0) throw std::runtime_error("socket failed");
-  sockaddr_in addr = loopback(port);
-  // The kernel completes the connection from the listen queue even while the
+IdleConnection::IdleConnection(int port) : socket_(std::make_unique<LoopbackSocket>()) {
+  // The system completes the connection from the listen queue even while the
   // server cannot accept it.
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd_);
-    throw std::runtime_error("connect failed");
-  }
+  if (!socket_->connect(port)) throw std::runtime_error("connect failed");
 }
 
-IdleConnection::~IdleConnection() { ::close(fd_); }
+IdleConnection::~IdleConnection() = default;
 
 }  // namespace dashboard::testing

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ int free_port();
 
 // A connection to the loopback port that sends nothing, open until the
 // object goes; for tests that hold many connections at once.
+class LoopbackSocket;
+
 class IdleConnection {
  public:
   explicit IdleConnection(int port);
@@ -45,7 +48,7 @@ class IdleConnection {
   IdleConnection& operator=(const IdleConnection&) = delete;
 
  private:
-  int fd_;
+  std::unique_ptr<LoopbackSocket> socket_;
 };
 
 }  // namespace dashboard::testing

@@ -2,31 +2,28 @@
 // tests that point the system's temporary directory somewhere of their own.
 #pragma once
 
-#include <stdlib.h>
-
 #include <optional>
 #include <string>
+
+#include "support/env.hpp"
 
 namespace dashboard::testing {
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
+  ScopedEnv(const char* name, const std::string& value) : name_(name), old_(get_env(name)) { set_env(name, value); }
   ~ScopedEnv() {
     if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
+      set_env(name_, *old_);
     } else {
-      ::unsetenv(name_);
+      unset_env(name_);
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> old_;
 };
 

@@ -1,46 +1,55 @@
 // Server fixture for tests.
 #include "support/server_fixture.hpp"
 
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/paths.hpp"
+#include "support/env.hpp"
 #include "support/http_client.hpp"
 
 namespace dashboard::testing {
 
-void write_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
-  auto script = bin_dir / "xdg-open";
-  write_text(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-}
-
-std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
-  write_fake_opener(bin_dir, log);
-  const char* old = std::getenv("PATH");
-  std::string previous = old ? old : "";
-  ::setenv("PATH", (bin_dir.string() + ":" + previous).c_str(), 1);
+Environment install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log) {
+  Environment previous;
+  for (const auto& [name, value] : fake_opener_env(bin_dir, log)) {
+    previous[name] = get_env(name);
+    if (value) {
+      set_env(name, *value);
+    } else {
+      unset_env(name);
+    }
+  }
   return previous;
 }
 
-std::map<std::string, std::optional<std::string>> console_server_env(const std::filesystem::path& state, int port,
-                                                                      const std::filesystem::path& bin_dir) {
-  write_fake_opener(bin_dir, bin_dir / "opened.log");
-  const char* path = std::getenv("PATH");
-  return {
+void restore_env(const Environment& previous) {
+  for (const auto& [name, value] : previous) {
+    if (value) {
+      set_env(name, *value);
+    } else {
+      unset_env(name);
+    }
+  }
+}
+
+Environment console_server_env(const std::filesystem::path& state, int port, const std::filesystem::path& bin_dir) {
+  auto text = [](const std::filesystem::path& p) { return platform::path_to_utf8(p); };
+  Environment env = fake_opener_env(bin_dir, bin_dir / "opened.log");
+  env.insert({
       {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
-      {"PAPYRN_DASHBOARD_DB", (state / "dashboard.db").string()},
-      {"PAPYRN_DASHBOARD_HTML", (state / "dashboard.html").string()},
-      {"PAPYRN_FEEDBACK_CSV", (state / "feedback.csv").string()},
-      {"PAPYRN_CARD_STATUS_CSV", (state / "card_status.csv").string()},
-      {"PAPYRN_CARD_ASSIGNMENT_CSV", (state / "card_assignment.csv").string()},
-      {"PAPYRN_GROUP_LINKS_CSV", (state / "group_links.csv").string()},
-      {"PAPYRN_SCHEDULE_CSV", (state / "schedule.csv").string()},
-      {"PAPYRN_CHAT_SETTINGS_FILE", (state / "chat_settings.json").string()},
-      {"PAPYRN_CHAT_HISTORY_FILE", (state / "chat_history.json").string()},
-      {"PATH", bin_dir.string() + ":" + (path ? path : "")},
-  };
+      {"PAPYRN_DASHBOARD_DB", text(state / "dashboard.db")},
+      {"PAPYRN_DASHBOARD_HTML", text(state / "dashboard.html")},
+      {"PAPYRN_FEEDBACK_CSV", text(state / "feedback.csv")},
+      {"PAPYRN_CARD_STATUS_CSV", text(state / "card_status.csv")},
+      {"PAPYRN_CARD_ASSIGNMENT_CSV", text(state / "card_assignment.csv")},
+      {"PAPYRN_GROUP_LINKS_CSV", text(state / "group_links.csv")},
+      {"PAPYRN_SCHEDULE_CSV", text(state / "schedule.csv")},
+      {"PAPYRN_CHAT_SETTINGS_FILE", text(state / "chat_settings.json")},
+      {"PAPYRN_CHAT_HISTORY_FILE", text(state / "chat_history.json")},
+  });
+  return env;
 }
 
 std::string page_token_of(const std::string& page) {
@@ -55,7 +64,7 @@ ServerFixture::ServerFixture() {
   config_ = std::make_shared<server::ServerConfig>();
   config_->settings = common::Settings::in_directory(dir_.path() / "state");
   config_->page_token = TEST_TOKEN;
-  old_path_ = install_fake_opener(dir_.path() / "bin", dir_.path() / "opened.log");
+  replaced_env_ = install_fake_opener(dir_.path() / "bin", dir_.path() / "opened.log");
   for (int attempt = 0; attempt < 20 && !server_; ++attempt) {
     port_ = free_port();
     config_->settings.DASHBOARD_PORT = port_;
@@ -66,7 +75,7 @@ ServerFixture::ServerFixture() {
 
 ServerFixture::~ServerFixture() {
   server_->stop();
-  ::setenv("PATH", old_path_.c_str(), 1);
+  restore_env(replaced_env_);
 }
 
 std::vector<std::string> ServerFixture::opened() const {

@@ -1,6 +1,6 @@
 // A running server on a free loopback port over a temporary state directory,
-// with a known page token and a fake desktop opener on PATH that records what
-// it was asked to open.
+// with a known page token and a fake desktop opener that records what it was
+// asked to open.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/http_server.hpp"
+#include "support/fake_opener.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::testing {
@@ -34,24 +35,15 @@ class ServerFixture {
   std::shared_ptr<server::ServerConfig> config_;
   std::shared_ptr<server::HttpServer> server_;
   int port_ = 0;
-  std::string old_path_;
+  Environment replaced_env_;
 };
-
-// Writes a fake `xdg-open` into `bin_dir` that appends its argument as a line
-// to `log`, for a child process whose PATH starts with `bin_dir`.
-void write_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
 
 // The environment of a console server child on `port`, every state file in
 // `state` (the settings of Settings::in_directory), with the fake opener of
-// `bin_dir` first on PATH (it logs to bin_dir/opened.log).
-std::map<std::string, std::optional<std::string>> console_server_env(const std::filesystem::path& state, int port,
-                                                                      const std::filesystem::path& bin_dir);
+// `bin_dir` (it logs to bin_dir/opened.log).
+Environment console_server_env(const std::filesystem::path& state, int port, const std::filesystem::path& bin_dir);
 
 // The page token embedded in a served page (empty when there is none).
 std::string page_token_of(const std::string& page);
-
-// write_fake_opener, then puts `bin_dir` first on this process's PATH.
-// Returns the previous PATH.
-std::string install_fake_opener(const std::filesystem::path& bin_dir, const std::filesystem::path& log);
 
 }  // namespace dashboard::testing

@@ -1,10 +1,11 @@
 // Runs one of the project's programs as a child process for a test: with a
-// chosen environment, its standard output captured through a pipe, and signals
-// and waiting with time-outs.
+// chosen environment, its standard output captured through a pipe, and an
+// interrupt and waiting with time-outs.
 #pragma once
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,16 +23,17 @@ class Subprocess {
 
   // Reads standard output until it holds `lines` line breaks or the time runs out.
   std::string read_lines(int lines, std::chrono::milliseconds timeout);
-  void signal(int sig);
+  // What the user's Ctrl+C does: SIGINT on POSIX; on Windows the console's
+  // break event, the one that reaches a child in a process group of its own.
+  void interrupt();
   // The exit status, or nothing when the child still runs after `timeout`.
-  // A child ended by a signal gives 128 + the signal number.
+  // On POSIX a child ended by a signal gives 128 + the signal number.
   std::optional<int> wait(std::chrono::milliseconds timeout);
 
  private:
-  int pid_ = -1;
-  int out_fd_ = -1;
+  struct State;
+  std::unique_ptr<State> state_;
   std::string buffered_;
-  bool reaped_ = false;
 };
 
 }  // namespace dashboard::testing

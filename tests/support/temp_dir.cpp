@@ -1,18 +1,25 @@
-// Temporary directories for tests.
+// Temporary directories for tests: a new name below the system's temporary
+// directory, taken by create_directory, which fails when the name exists.
 #include "support/temp_dir.hpp"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace dashboard::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dashboard-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path root = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = root / ("dashboard-test-" + std::to_string(random() % 1000000000000ull));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no free name for a temporary directory");
 }
 
 TempDir::~TempDir() {

@@ -12,12 +12,13 @@
 #include <stdexcept>
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace dashboard::platform {
 namespace {
 
 std::runtime_error io_error(const std::string& what, const std::filesystem::path& path) {
-  return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+  return std::runtime_error(what + " " + path_to_utf8(path) + ": " + std::strerror(errno));
 }
 
 class Fd {
@@ -113,6 +114,8 @@ void append_file(const std::filesystem::path& path, std::string_view data) {
     throw;
   }
 }
+
+std::string with_native_line_ends(std::string_view text) { return std::string(text); }
 
 namespace detail {
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/spawn-posix.hpp"
 
@@ -45,6 +46,11 @@ bool open_with_default_app(const std::string& path_or_url) {
   }).detach();
   return true;
 }
+
+std::string file_url(const std::filesystem::path& absolute_path) { return "file://" + path_to_utf8(absolute_path); }
+
+// Terminals here take UTF-8 as it is.
+void use_utf8_console() {}
 
 }  // namespace dashboard::platform
 

@@ -1,7 +1,8 @@
-// The command runner on POSIX: /bin/sh -c started by posix_spawn in a process
-// group of its own, with the standard streams on /dev/null and no other
-// descriptor of this process inherited. The group is killed while its leader
-// is still unreaped, so the group id cannot yet belong to an unrelated process.
+// The command runner on POSIX: /bin/sh -c (or a program with its arguments)
+// started by posix_spawn in a process group of its own, with the standard
+// streams on /dev/null and no other descriptor of this process inherited. The
+// group is killed while its leader is still unreaped, so the group id cannot
+// yet belong to an unrelated process.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,9 +13,12 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "platform/file_argument.hpp"
 #include "platform/posix/spawn-posix.hpp"
 #include "platform/process.hpp"
+#include "platform/quoting.hpp"
 
 extern char** environ;
 
@@ -72,7 +76,7 @@ class ChildGroup {
     siginfo_t info{};
     for (;;) {
       if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid != 0;
-      if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot wait for /bin/sh");
+      if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot wait for a started command");
     }
   }
 
@@ -100,37 +104,19 @@ Clock::time_point deadline_after(std::chrono::duration<double> timeout) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
 }
 
-bool is_plain_shell_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '_':
-    case '-':
-    case '.':
-    case '/':
-    case '+':
-    case ',':
-    case ':':
-    case '@':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
+// Starts `argv` (`program` looked up on PATH when `search` is set) and waits
+// for it as run_shell promises.
+CommandResult run_spawned(const char* program, bool search, std::vector<char*> argv,
+                          std::chrono::duration<double> timeout, std::stop_token stop) {
   SpawnFileActions actions;
   null_standard_streams(actions);
   SpawnAttributes attr;
   isolate(attr);
-  char sh[] = "sh";
-  char dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, "/bin/sh", actions.get(), attr.get(), argv, environ);
-  if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start /bin/sh");
+  int rc = search ? ::posix_spawnp(&pid, program, actions.get(), attr.get(), argv.data(), environ)
+                  : ::posix_spawn(&pid, program, actions.get(), attr.get(), argv.data(), environ);
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), std::string("cannot start ") + program);
 
   ChildGroup child(pid);
   const Clock::time_point deadline = deadline_after(timeout);
@@ -154,20 +140,26 @@ CommandResult run_shell(const std::string& command, std::chrono::duration<double
   }
 }
 
-std::string shell_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    // Inside double quotes sh still expands $ and ` and gives \ and " meaning.
-    if (c == '$' || c == '`' || c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-  return out;
+}  // namespace
+
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  return run_spawned("/bin/sh", false, {sh, dash_c, const_cast<char*>(command.c_str())}, timeout, std::move(stop));
 }
 
-std::string shell_word(std::string_view text) {
-  if (!text.empty() && std::all_of(text.begin(), text.end(), is_plain_shell_char)) return std::string(text);
-  return shell_quoted(text);
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop) {
+  std::vector<char*> argv{const_cast<char*>(call.program.c_str())};
+  for (const std::string& arg : call.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  return run_spawned(call.program.c_str(), true, std::move(argv), timeout, std::move(stop));
 }
+
+ProgramCall file_argument_call(const FileArgumentCommand& command) {
+  return ProgramCall{"/bin/sh", {"-c", sh_file_argument_command(command)}};
+}
+
+std::string shell_quoted(std::string_view text) { return sh_quoted(text); }
+
+std::string shell_word(std::string_view text) { return sh_word(text); }
 
 }  // namespace dashboard::platform

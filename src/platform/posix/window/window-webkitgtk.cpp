@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/window.hpp"
+#include "platform/window.hpp"
 
-namespace dashboard::app {
+namespace dashboard::platform {
 
 void run_window(const WindowSpec& spec, int& argc, char**& argv) {
   gtk_init(&argc, &argv);
@@ -25,4 +25,4 @@ void run_window(const WindowSpec& spec, int& argc, char**& argv) {
   gtk_main();
 }
 
-}  // namespace dashboard::app
+}  // namespace dashboard::platform

@@ -1,6 +1,4 @@
 // Child processes for tests, over posix_spawn.
-#include "support/subprocess.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,12 +10,21 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/subprocess.hpp"
+
 extern char** environ;
 
 namespace dashboard::testing {
 
+struct Subprocess::State {
+  pid_t pid = -1;
+  int out_fd = -1;
+  bool reaped = false;
+};
+
 Subprocess::Subprocess(const std::vector<std::string>& argv,
-                       const std::map<std::string, std::optional<std::string>>& env) {
+                       const std::map<std::string, std::optional<std::string>>& env)
+    : state_(std::make_unique<State>()) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -43,19 +50,19 @@ Subprocess::Subprocess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  int rc = posix_spawn(&state_->pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
-  out_fd_ = fds[0];
+  state_->out_fd = fds[0];
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
 }
 
 Subprocess::~Subprocess() {
-  if (!reaped_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (!state_->reaped && state_->pid > 0) {
+    ::kill(state_->pid, SIGKILL);
+    ::waitpid(state_->pid, nullptr, 0);
   }
-  if (out_fd_ >= 0) ::close(out_fd_);
+  if (state_->out_fd >= 0) ::close(state_->out_fd);
 }
 
 std::string Subprocess::read_lines(int lines, std::chrono::milliseconds timeout) {
@@ -64,25 +71,25 @@ std::string Subprocess::read_lines(int lines, std::chrono::milliseconds timeout)
   while (count() < lines) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{out_fd_, POLLIN, 0};
+    pollfd p{state_->out_fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[4096];
-    ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
+    ssize_t n = ::read(state_->out_fd, buffer, sizeof buffer);
     if (n <= 0) break;
     buffered_.append(buffer, static_cast<std::size_t>(n));
   }
   return buffered_;
 }
 
-void Subprocess::signal(int sig) { ::kill(pid_, sig); }
+void Subprocess::interrupt() { ::kill(state_->pid, SIGINT); }
 
 std::optional<int> Subprocess::wait(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      reaped_ = true;
+    pid_t r = ::waitpid(state_->pid, &status, WNOHANG);
+    if (r == state_->pid) {
+      state_->reaped = true;
       if (WIFEXITED(status)) return WEXITSTATUS(status);
       return 128 + WTERMSIG(status);
     }

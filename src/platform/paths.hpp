@@ -1,0 +1,17 @@
+// Paths as text. Inside the program every text is UTF-8; a path becomes text
+// (a message, a command line, a URL, a database name) and text becomes a path
+// only through these two, never through path::string() or path(std::string),
+// which on Windows go through the ANSI code page and lose every Korean name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dashboard::platform {
+
+std::filesystem::path path_from_utf8(std::string_view text);
+
+std::string path_to_utf8(const std::filesystem::path& path);
+
+}  // namespace dashboard::platform

@@ -1,0 +1,26 @@
+// The desktop window that hosts the system web view on the page URL: WebKitGTK
+// on Linux, WebView2 on Windows (platform/<os>/window/, linked only by the
+// window entry, so no GUI library enters the other programs).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace dashboard::platform {
+
+struct WindowSpec {
+  std::string title;
+  std::string url;
+  int width;
+  int height;
+  int min_width;
+  int min_height;
+  // Writable; the web engine keeps its profile below it where it needs one.
+  std::filesystem::path data_dir;
+};
+
+// Opens the window and runs the event loop on the calling thread until the
+// user closes it. A failure of the window shell itself ends the process.
+void run_window(const WindowSpec& spec, int& argc, char**& argv);
+
+}  // namespace dashboard::platform

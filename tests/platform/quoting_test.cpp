@@ -1,0 +1,101 @@
+// The quoting rules of every interpreter as text, checked on every system
+// (running the texts through sh and cmd.exe is process_posix_test.cpp's and
+// process_windows_test.cpp's part).
+#include "platform/quoting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace dashboard::platform {
+namespace {
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+TEST(CmdQuoting, PlainDoubleQuotesUnlessQuoteOrPercentSign) {
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"a & b | c > d < e ^ (f) !g", "\"a & b | c > d < e ^ (f) !g\""},
+      {"Read,Grep", "\"Read,Grep\""},
+      {"C:\\papyrn-chat-in-Ab12\\in.txt", "\"C:\\papyrn-chat-in-Ab12\\in.txt\""},
+      {"한국어 ‘인용’", "\"한국어 ‘인용’\""},
+      // A backslash before the closing quote would escape it.
+      {"C:\\dir\\", "\"C:\\dir\\\\\""},
+      // No quote may open, so cmd reads every ^; %^ names no variable.
+      {"100%", "^\"100^%^\""},
+      {"%PATH%", "^\"^%PATH^%^\""},
+      {"say \"hi\" & bye", "^\"say \\^\"hi\\^\" ^& bye^\""},
+      {"Read\" ; touch x ; \"", "^\"Read\\^\" ; touch x ; \\^\"^\""},
+      {"back\\\"slash", "^\"back\\\\\\^\"slash^\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cmd_quoted(c.text), c.expected) << c.text;
+}
+
+TEST(CmdQuoting, ALineBreakCannotBePassed) {
+  for (const char* text : {"line\nbreak", "cr\rhere", "\r\n"}) {
+    EXPECT_THROW(cmd_quoted(text), std::invalid_argument) << text;
+    EXPECT_THROW(cmd_word(text), std::invalid_argument) << text;
+  }
+}
+
+TEST(CmdQuoting, PlainWordsStayAsTheyAre) {
+  const Case cases[] = {
+      {"claude", "claude"},
+      {"C:\\tools\\codex.cmd", "C:\\tools\\codex.cmd"},
+      {"agy-1.2_beta+x", "agy-1.2_beta+x"},
+      {"my tool", "\"my tool\""},
+      {"", "\"\""},
+      // cmd splits its first word at commas, semicolons and equals signs.
+      {"a,b", "\"a,b\""},
+      {"a;b", "\"a;b\""},
+      {"FOO=1", "\"FOO=1\""},
+      {"x&y", "\"x&y\""},
+      {"50%", "^\"50^%^\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cmd_word(c.text), c.expected) << c.text;
+}
+
+TEST(WindowsArgument, QuotesOnlyWhatNeedsIt) {
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"tab\there", "\"tab\there\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\\\b", "a\\\\b"},
+      {"back\\\"slash", "\"back\\\\\\\"slash\""},
+      {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},
+      {"-NoProfile", "-NoProfile"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(windows_argument(c.text), c.expected) << c.text;
+}
+
+TEST(PowerShellQuoting, DoubleQuotedTextEscapesWhatWouldExpand) {
+  const Case cases[] = {
+      {"C:\\Temp\\papyrn-chat-in-Ab12\\in.txt", "\"C:\\Temp\\papyrn-chat-in-Ab12\\in.txt\""},
+      {"a$b`c\"d", "\"a`$b``c`\"d\""},
+      {"\u201Cx\u201D \u201Ey", "\"`\u201Cx`\u201D `\u201Ey\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(powershell_string(c.text), c.expected) << c.text;
+}
+
+TEST(PowerShellQuoting, PlainWordsStayElseSingleQuotes) {
+  const Case cases[] = {
+      {"agy", "agy"},
+      {"C:\\tools\\agy.exe", "C:\\tools\\agy.exe"},
+      {"C:\\Program Files\\agy.cmd", "'C:\\Program Files\\agy.cmd'"},
+      {"it's", "'it''s'"},
+      {"\u2018q\u2019", "'\u2018\u2018q\u2019\u2019'"},
+      {"$(x)", "'$(x)'"},
+      {"", "''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(powershell_word(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace dashboard::platform
