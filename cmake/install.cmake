@@ -61,6 +61,7 @@ if(DASHBOARD_BUILD_TESTS)
                    -DCXX_COMPILER=${CMAKE_CXX_COMPILER} "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
                    "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
                    -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -DWINDOWS_DEPS=${DASHBOARD_WINDOWS_DEPS}
                    -P ${CMAKE_SOURCE_DIR}/tests/consumer/run.cmake)
   set_tests_properties(package_consumer PROPERTIES TIMEOUT 600)
 endif()

@@ -16,6 +16,7 @@
 #include "common/clock.hpp"
 #include "common/json_text.hpp"
 #include "common/settings.hpp"
+#include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "server/page_writer.hpp"
 #include "store/document_store.hpp"
@@ -148,6 +149,7 @@ void record(const std::filesystem::path& db, Random& random, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dashboard::platform::use_utf8_console();
   std::size_t count = 40, detail_bytes = 3000;
   unsigned long long seed = 1;
   for (int i = 1; i < argc; ++i) {
@@ -211,8 +213,8 @@ int main(int argc, char** argv) {
       ++written;
     }
     auto page = dashboard::server::write_html(settings);
-    std::cout << written << " sample documents written to " << settings.DB_PATH.string() << "; page " << page.string()
-              << "\n";
+    std::cout << written << " sample documents written to " << dashboard::platform::path_to_utf8(settings.DB_PATH)
+              << "; page " << dashboard::platform::path_to_utf8(page) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "papyrn-dashboard-sample: " << e.what() << "\n";
     return 1;

@@ -109,7 +109,7 @@ bool start_new_conversation(const common::ChatSettings& chat) {
 Json list_archived_conversations(const common::ChatSettings& chat) {
   Json out = Json::array();
   for (const std::string& name : archive_names_newest_first(chat.CHAT_HISTORY_ARCHIVE_DIR)) {
-    std::optional<Json> turns = detail::read_turn_list(chat.CHAT_HISTORY_ARCHIVE_DIR / name);
+    std::optional<Json> turns = detail::read_turn_list(chat.CHAT_HISTORY_ARCHIVE_DIR / platform::path_from_utf8(name));
     if (!turns || turns->empty()) continue;
     // A file name is not necessarily UTF-8; what goes to the page must be.
     std::string shown = common::make_valid_utf8(name);

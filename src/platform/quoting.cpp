@@ -69,12 +69,16 @@ std::string cmd_quoted(std::string_view text) {
   if (text.find_first_of("\r\n") != std::string_view::npos) {
     throw std::invalid_argument("a line break cannot be passed through cmd.exe");
   }
-  // Inside double quotes cmd reads nothing but the closing quote and %: every
-  // other text is safe in one plain pair.
-  if (text.find_first_of("\"%") == std::string_view::npos) return windows_quoted(text);
+  // cmd expands %NAME% inside quotes and out, and no escape of it holds both
+  // in Windows' cmd and in Wine's; one percent sign alone names nothing.
+  if (std::count(text.begin(), text.end(), '%') > 1) {
+    throw std::invalid_argument("two percent signs cannot be passed through cmd.exe unexpanded");
+  }
+  // Inside double quotes cmd reads nothing but the closing quote: every other
+  // text is safe in one plain pair.
+  if (text.find('"') == std::string_view::npos) return windows_quoted(text);
   // cmd reads ^ as an escape only outside quotes, so here no quote may open:
-  // each is escaped like every other character cmd gives a meaning to. A
-  // percent sign followed by ^ names no variable, so nothing expands.
+  // each is escaped like every other character cmd gives a meaning to.
   std::string out;
   for (char c : windows_quoted(text)) {
     if (std::string_view("\"^&|<>()%!").find(c) != std::string_view::npos) out += '^';

@@ -16,10 +16,11 @@ std::string sh_quoted(std::string_view text);
 std::string sh_word(std::string_view text);
 
 // cmd.exe starting a program that splits its command line by the usual Windows
-// rules: `text` in double quotes. A text with a double quote or a percent sign
-// in it is quoted by those rules and every character that cmd would still read
-// is escaped with ^, so that no variable expands and no quote ends early. A
-// line break cannot pass through cmd at all: throws std::invalid_argument.
+// rules: `text` in double quotes. A text with a double quote in it is quoted by
+// those rules and every character that cmd would still read is escaped with ^,
+// so that no quote ends early. A line break, or two percent signs (which could
+// name a variable), cannot pass through cmd unchanged: throws
+// std::invalid_argument.
 std::string cmd_quoted(std::string_view text);
 // `text` as it stands when cmd takes it as one plain word, else cmd_quoted.
 std::string cmd_word(std::string_view text);

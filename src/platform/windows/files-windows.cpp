@@ -1,0 +1,156 @@
+// File operations on Windows. Every file is opened for reading with read, write
+// and delete sharing, so that a reader never stands in a writer's way for
+// longer than its read. Replacement writes a new file beside the target and
+// moves it over the target with absolute names; while a reader still holds the
+// target open the move is refused, so it is tried again for a short while. An
+// append that fails is cut back to the old length; the change lock is
+// LockFileEx on a lock file, released by the system if the process dies.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/windows/error-windows.hpp"
+#include "platform/windows/handle-windows.hpp"
+
+namespace dashboard::platform {
+namespace {
+
+using detail::UniqueHandle;
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long a replacement waits for readers to let go of the target.
+constexpr std::chrono::seconds REPLACE_PATIENCE{2};
+constexpr std::chrono::milliseconds REPLACE_RETRY_PAUSE{2};
+
+std::runtime_error io_error(const std::string& what, const std::filesystem::path& path, DWORD code) {
+  return std::runtime_error(what + " " + path_to_utf8(path) + ": " + detail::win32_message(code));
+}
+
+void write_all(HANDLE file, std::string_view data, const std::filesystem::path& path) {
+  while (!data.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, data.data(), chunk, &written, nullptr)) throw io_error("cannot write", path, ::GetLastError());
+    data.remove_prefix(written);
+  }
+}
+
+bool held_by_a_reader(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// Moves `from` over `to`; returns 0 or the error code of the last attempt.
+DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  const auto give_up = std::chrono::steady_clock::now() + REPLACE_PATIENCE;
+  for (;;) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return 0;
+    DWORD code = ::GetLastError();
+    if (!held_by_a_reader(code) || std::chrono::steady_clock::now() >= give_up) return code;
+    std::this_thread::sleep_for(REPLACE_RETRY_PAUSE);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw io_error("cannot open", path, code);
+  }
+  std::string out;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) out.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) throw io_error("cannot read", path, ::GetLastError());
+    if (n == 0) break;
+    out.append(buffer, n);
+  }
+  return out;
+}
+
+void replace_file(const std::filesystem::path& path, std::string_view data, bool durable) {
+  static std::atomic<unsigned long> counter{0};
+  // The move needs absolute names.
+  const std::filesystem::path target = std::filesystem::absolute(path);
+  std::filesystem::path tmp = target;
+  tmp += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+  {
+    UniqueHandle file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw io_error("cannot create", tmp, ::GetLastError());
+    try {
+      write_all(file.get(), data, tmp);
+      if (durable && !::FlushFileBuffers(file.get())) throw io_error("cannot flush", tmp, ::GetLastError());
+    } catch (...) {
+      file.reset();
+      ::DeleteFileW(tmp.c_str());
+      throw;
+    }
+  }
+  if (DWORD code = move_over(tmp, target, durable); code != 0) {
+    ::DeleteFileW(tmp.c_str());
+    throw io_error("cannot replace", path, code);
+  }
+}
+
+void append_file(const std::filesystem::path& path, std::string_view data) {
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+  if (!file) throw io_error("cannot open", path, ::GetLastError());
+  LARGE_INTEGER old_length{};
+  if (!::GetFileSizeEx(file.get(), &old_length) ||
+      !::SetFilePointerEx(file.get(), old_length, nullptr, FILE_BEGIN)) {
+    throw io_error("cannot seek in", path, ::GetLastError());
+  }
+  try {
+    write_all(file.get(), data, path);
+  } catch (...) {
+    if (::SetFilePointerEx(file.get(), old_length, nullptr, FILE_BEGIN)) ::SetEndOfFile(file.get());
+    throw;
+  }
+}
+
+std::string with_native_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+namespace detail {
+
+std::intptr_t lock_file_exclusive(const std::filesystem::path& lock_path) {
+  UniqueHandle file(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw io_error("cannot open", lock_path, ::GetLastError());
+  OVERLAPPED whole_file{};
+  if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
+    throw io_error("cannot lock", lock_path, ::GetLastError());
+  }
+  return reinterpret_cast<std::intptr_t>(file.release());
+}
+
+void unlock_file(std::intptr_t handle) noexcept {
+  HANDLE file = reinterpret_cast<HANDLE>(handle);
+  OVERLAPPED whole_file{};
+  ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole_file);
+  ::CloseHandle(file);
+}
+
+}  // namespace detail
+
+}  // namespace dashboard::platform

@@ -1,0 +1,159 @@
+// Windows implementation of the platform layer: GetModuleFileNameW for the base
+// directory, ShellExecuteW for opening files and URLs, a console control
+// handler for Ctrl+C.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/paths.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows/handle-windows.hpp"
+#include "platform/windows/text-windows.hpp"
+
+namespace dashboard::platform {
+namespace {
+
+std::wstring module_file_name() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+// The file's name with every link resolved, without the \\?\ that the system
+// puts before it; empty when it cannot be had.
+std::wstring final_path_name(const std::wstring& file) {
+  detail::UniqueHandle handle(::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return {};
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetFinalPathNameByHandleW(handle.get(), name.data(), static_cast<DWORD>(name.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      break;
+    }
+    name.resize(n);
+  }
+  if (name.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + name.substr(8);
+  if (name.starts_with(L"\\\\?\\")) return name.substr(4);
+  return name;
+}
+
+// The shell's handlers may be COM objects; ShellExecute wants the thread in a
+// single-threaded apartment. A thread already in another one keeps it.
+class ComForShell {
+ public:
+  ComForShell() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ~ComForShell() {
+    if (initialised_) ::CoUninitialize();
+  }
+  ComForShell(const ComForShell&) = delete;
+  ComForShell& operator=(const ComForShell&) = delete;
+
+ private:
+  bool initialised_;
+};
+
+bool is_url_char(char c) {
+  return c != ' ' && c != '%' && c != '#' && c != '?';
+}
+
+}  // namespace
+
+std::filesystem::path app_base_dir() {
+  std::wstring exe = module_file_name();
+  if (exe.empty()) return std::filesystem::current_path();
+  std::wstring resolved = final_path_name(exe);
+  return std::filesystem::path(resolved.empty() ? exe : resolved).parent_path();
+}
+
+bool open_with_default_app(const std::string& path_or_url) {
+  std::wstring target;
+  try {
+    target = detail::to_wide(path_or_url);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  ComForShell com;
+  HINSTANCE result = ::ShellExecuteW(nullptr, nullptr, target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+// file:///C:/dir/page.html, or file://server/share/page.html; Korean letters
+// stay as they are, which the shell reads back exactly, and only what would
+// end the path is escaped.
+std::string file_url(const std::filesystem::path& absolute_path) {
+  std::string path = path_to_utf8(absolute_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string url = path.starts_with("//") ? "file:" : "file:///";
+  for (char c : path) {
+    if (is_url_char(c)) {
+      url += c;
+    } else {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      url += '%';
+      url += HEX[static_cast<unsigned char>(c) >> 4];
+      url += HEX[static_cast<unsigned char>(c) & 15];
+    }
+  }
+  return url;
+}
+
+void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
+
+}  // namespace dashboard::platform
+
+namespace dashboard::platform {
+
+namespace {
+
+HANDLE interrupt_event() {
+  static HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+BOOL WINAPI on_console_event(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+  ::SetEvent(interrupt_event());
+  return TRUE;
+}
+
+}  // namespace
+
+// Found at run time: the call exists only from Windows 10 version 1607 on.
+void set_thread_name(const char* name) {
+  using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto set_description = reinterpret_cast<SetThreadDescriptionFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (set_description == nullptr) return;
+  try {
+    set_description(::GetCurrentThread(), detail::to_wide(name).c_str());
+  } catch (const std::invalid_argument&) {
+  }
+}
+
+void wait_for_interrupt() {
+  HANDLE event = interrupt_event();
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+  while (::WaitForSingleObject(event, 3600 * 1000) == WAIT_TIMEOUT) {
+  }
+}
+
+// The system heap hands large blocks back when they are freed; there is no
+// arena per thread to bound.
+void bound_allocator_memory() {}
+
+}  // namespace dashboard::platform

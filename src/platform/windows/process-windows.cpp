@@ -1,0 +1,223 @@
+// The command runner on Windows: cmd.exe /c "<command>" (or a program with its
+// arguments) started suspended and without a console window inside a Job
+// object that kills everything in it when it closes, then resumed. Its standard
+// streams are the null device, and those are the only handles it inherits, so
+// no server socket stays open in a child. On exit, time-out or stop the whole
+// job is terminated and waited for: nothing the command started outlives the call.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "platform/env.hpp"
+#include "platform/file_argument.hpp"
+#include "platform/process.hpp"
+#include "platform/quoting.hpp"
+#include "platform/windows/error-windows.hpp"
+#include "platform/windows/handle-windows.hpp"
+#include "platform/windows/text-windows.hpp"
+
+namespace dashboard::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using detail::UniqueHandle;
+
+// A time-out this long (or not a number) means no time-out at all; it also
+// keeps the deadline arithmetic from overflowing.
+constexpr double UNBOUNDED_SECONDS = 1e9;
+// How long the end of a terminated job is waited for; the system ends its
+// processes at once, so this only bounds a system that does not.
+constexpr std::chrono::seconds JOB_END_PATIENCE{5};
+constexpr std::chrono::milliseconds LONGEST_WAIT{60 * 60 * 1000};
+
+Clock::time_point deadline_after(std::chrono::duration<double> timeout) {
+  double seconds = timeout.count();
+  if (!(seconds < UNBOUNDED_SECONDS)) return Clock::time_point::max();
+  if (seconds <= 0) return Clock::now();
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+}
+
+std::wstring system_directory() {
+  wchar_t buffer[MAX_PATH];
+  UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows\\System32");
+}
+
+// The program named by ComSpec, else cmd.exe in the system directory.
+std::string command_interpreter() {
+  std::optional<std::string> comspec = env_value("ComSpec");
+  if (comspec && !comspec->empty()) return *comspec;
+  return detail::to_utf8(system_directory() + L"\\cmd.exe");
+}
+
+UniqueHandle open_null_device(DWORD access) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  UniqueHandle device(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!device) throw detail::last_win32_error("cannot open the null device");
+  return device;
+}
+
+// The attribute that limits what a child inherits to the listed handles.
+class InheritedHandles {
+ public:
+  InheritedHandles(HANDLE* handles, std::size_t count) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_ = std::make_unique<unsigned char[]>(size);
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.get());
+    if (!::InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+      list_ = nullptr;
+      throw detail::last_win32_error("cannot prepare a child's handles");
+    }
+    if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
+                                     nullptr, nullptr)) {
+      throw detail::last_win32_error("cannot prepare a child's handles");
+    }
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::unique_ptr<unsigned char[]> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// The job with everything the command started. Whatever path leaves the run,
+// the destructor terminates the job and waits until it is empty.
+class Job {
+ public:
+  Job() : job_(::CreateJobObjectW(nullptr, nullptr)) {
+    if (!job_) throw detail::last_win32_error("cannot create a job object");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      throw detail::last_win32_error("cannot set up a job object");
+    }
+  }
+  ~Job() { end(); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  HANDLE get() const { return job_.get(); }
+
+  void end() noexcept {
+    if (!job_) return;
+    ::TerminateJobObject(job_.get(), 1);
+    const auto give_up = Clock::now() + JOB_END_PATIENCE;
+    while (active_processes() > 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job_.reset();
+  }
+
+ private:
+  DWORD active_processes() const noexcept {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!::QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) {
+      return 0;
+    }
+    return info.ActiveProcesses;
+  }
+
+  UniqueHandle job_;
+};
+
+// Starts `command_line` (its first word names the program) inside a new job
+// and waits for it as run_shell promises.
+CommandResult run_in_job(const std::string& command_line, std::chrono::duration<double> timeout, std::stop_token stop,
+                         const std::string& what) {
+  std::wstring line = detail::to_wide(command_line);
+  UniqueHandle input = open_null_device(GENERIC_READ);
+  UniqueHandle output = open_null_device(GENERIC_WRITE);
+  HANDLE inherited[] = {input.get(), output.get()};
+  InheritedHandles inherit(inherited, 2);
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = output.get();
+  startup.lpAttributeList = inherit.get();
+
+  Job job;
+  PROCESS_INFORMATION started{};
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup.StartupInfo,
+                        &started)) {
+    throw detail::last_win32_error("cannot start " + what);
+  }
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  if (!::AssignProcessToJobObject(job.get(), process.get())) {
+    auto error = detail::last_win32_error("cannot put " + what + " in a job object");
+    ::TerminateProcess(process.get(), 1);
+    throw error;
+  }
+  ::ResumeThread(thread.get());
+  thread.reset();
+  input.reset();
+  output.reset();
+
+  UniqueHandle stop_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!stop_event) throw detail::last_win32_error("cannot create an event");
+  std::stop_callback on_stop(stop, [&stop_event] { ::SetEvent(stop_event.get()); });
+
+  const Clock::time_point deadline = deadline_after(timeout);
+  HANDLE waited[] = {process.get(), stop_event.get()};
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    auto left = now >= deadline ? std::chrono::milliseconds(0)
+                                : std::min(LONGEST_WAIT, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    DWORD woke = ::WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(left.count()));
+    if (woke == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      ::GetExitCodeProcess(process.get(), &code);
+      job.end();
+      return CommandResult{static_cast<int>(code), false};
+    }
+    if (woke == WAIT_OBJECT_0 + 1) {
+      job.end();
+      return CommandResult{0, false, true};
+    }
+    if (woke == WAIT_FAILED) throw detail::last_win32_error("cannot wait for " + what);
+    if (Clock::now() >= deadline) {
+      job.end();
+      return CommandResult{0, true};
+    }
+  }
+}
+
+}  // namespace
+
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
+  const std::string interpreter = command_interpreter();
+  // cmd takes the outer pair of quotes off again and runs what is inside.
+  std::string line = windows_argument(interpreter);
+  line.append(" /c \"").append(command).append("\"");
+  return run_in_job(line, timeout, std::move(stop), interpreter);
+}
+
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop) {
+  std::string line = windows_argument(call.program);
+  for (const std::string& arg : call.args) line.append(" ").append(windows_argument(arg));
+  return run_in_job(line, timeout, std::move(stop), call.program);
+}
+
+ProgramCall file_argument_call(const FileArgumentCommand& command) {
+  return ProgramCall{"powershell.exe",
+                     {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                      powershell_file_argument_script(command)}};
+}
+
+std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }
+
+std::string shell_word(std::string_view text) { return cmd_word(text); }
+
+}  // namespace dashboard::platform
