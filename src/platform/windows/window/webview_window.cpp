@@ -1,0 +1,263 @@
+// The page in a Win32 window of ours on the WebView2 runtime: the runtime's
+// environment is created through its own export, the web view fills the
+// client area, and closing the window ends the message loop. All of it runs on
+// the UI thread; the runtime answers through the completion handlers below,
+// from the same loop. The handlers and the options are members of the window
+// object, which outlives the loop; after it the process ends, so their
+// reference counts only have to satisfy COM, never free anything.
+#include <objbase.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/paths.hpp"
+#include "platform/windows/text-windows.hpp"
+#include "platform/windows/window/webview2.hpp"
+#include "platform/windows/window/window_parts.hpp"
+
+namespace dashboard::platform::window {
+namespace {
+
+using namespace webview2;
+
+constexpr wchar_t WINDOW_CLASS[] = L"PapyrnDashboardWindow";
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr wchar_t COMPATIBLE_VERSION[] = L"86.0.616.0";
+
+wchar_t* co_task_copy(const wchar_t* text) {
+  std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+  auto* copy = static_cast<wchar_t*>(::CoTaskMemAlloc(bytes));
+  if (copy != nullptr) std::memcpy(copy, text, bytes);
+  return copy;
+}
+
+// IUnknown for an object that the window owns.
+template <typename Interface, const GUID& Iid>
+class Owned : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, Iid)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+ private:
+  ULONG references_ = 1;
+};
+
+class WebViewWindow;
+
+class EnvironmentCompleted
+    : public Owned<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                   IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+ public:
+  explicit EnvironmentCompleted(WebViewWindow& window) : window_(window) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) override;
+
+ private:
+  WebViewWindow& window_;
+};
+
+class ControllerCompleted
+    : public Owned<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+ public:
+  explicit ControllerCompleted(WebViewWindow& window) : window_(window) {}
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* controller) override;
+
+ private:
+  WebViewWindow& window_;
+};
+
+// The runtime reads its start options from here: none but the oldest runtime
+// version whose interfaces we speak.
+class EnvironmentOptions : public Owned<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return none(value); }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return none(value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = co_task_copy(COMPATIBLE_VERSION);
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (allow == nullptr) return E_POINTER;
+    *allow = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_FALSE; }
+
+ private:
+  static HRESULT none(LPWSTR* value) {
+    if (value == nullptr) return E_POINTER;
+    *value = nullptr;
+    return S_OK;
+  }
+};
+
+class WebViewWindow {
+ public:
+  explicit WebViewWindow(const WindowSpec& spec)
+      : spec_(spec), url_(detail::to_wide(spec.url)), environment_done_(*this), controller_done_(*this) {}
+
+  // Returns false, with the window gone, when the web view cannot be made.
+  bool run(const std::filesystem::path& runtime_dll) {
+    HMODULE runtime = ::LoadLibraryW(runtime_dll.c_str());  // never unloaded
+    if (runtime == nullptr) return false;
+    auto create = reinterpret_cast<CreateEnvironmentFn>(
+        reinterpret_cast<void*>(::GetProcAddress(runtime, "CreateWebViewEnvironmentWithOptionsInternal")));
+    if (create == nullptr || !create_window()) return false;
+    const std::filesystem::path profile = spec_.data_dir / "webview2";
+    std::error_code ec;
+    std::filesystem::create_directories(profile, ec);
+    if (FAILED(create(true, 0, profile.c_str(), &options_, &environment_done_))) {
+      ::DestroyWindow(window_);
+      return false;
+    }
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    return !failed_;
+  }
+
+  void environment_ready(HRESULT error, ICoreWebView2Environment* environment) {
+    if (FAILED(error) || environment == nullptr ||
+        FAILED(environment->CreateCoreWebView2Controller(window_, &controller_done_))) {
+      give_up();
+    }
+  }
+
+  void controller_ready(HRESULT error, ICoreWebView2Controller* controller) {
+    ICoreWebView2* webview = nullptr;
+    if (FAILED(error) || controller == nullptr || FAILED(controller->get_CoreWebView2(&webview)) || webview == nullptr) {
+      give_up();
+      return;
+    }
+    controller_ = controller;
+    controller_->AddRef();
+    fit_to_window();
+    controller_->put_IsVisible(TRUE);
+    webview->Navigate(url_.c_str());
+    webview->Release();
+  }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+      auto* self = static_cast<WebViewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<WebViewWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self != nullptr ? self->handle(window, message, wparam, lparam)
+                           : ::DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+      case WM_SIZE:
+        fit_to_window();
+        return 0;
+      case WM_GETMINMAXINFO: {
+        SIZE least = outer_size(spec_.min_width, spec_.min_height, WINDOW_STYLE, dpi(window));
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{least.cx, least.cy};
+        return 0;
+      }
+      case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
+      case WM_CLOSE:
+        // The web view lets go of the window before the window goes.
+        if (controller_ != nullptr) controller_->Close();
+        ::DestroyWindow(window);
+        return 0;
+      case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+      default:
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+  }
+
+  static UINT dpi(HWND window) {
+    using GetDpiFn = UINT(WINAPI*)(HWND);
+    static const auto get_dpi = reinterpret_cast<GetDpiFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return get_dpi != nullptr && window != nullptr ? get_dpi(window) : system_dpi();
+  }
+
+  bool create_window() {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &WebViewWindow::procedure;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = WINDOW_CLASS;
+    ::RegisterClassExW(&window_class);
+    SIZE size = outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi());
+    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
+                                CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr) return false;
+    ::ShowWindow(window_, SW_SHOWNORMAL);
+    ::UpdateWindow(window_);
+    return true;
+  }
+
+  void fit_to_window() {
+    if (controller_ == nullptr) return;
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    controller_->put_Bounds(client);
+  }
+
+  // The runtime is there but will not make a web view: the window goes, and
+  // run() tells the caller to try the next way to the page.
+  void give_up() {
+    failed_ = true;
+    ::DestroyWindow(window_);
+  }
+
+  const WindowSpec& spec_;
+  std::wstring url_;
+  HWND window_ = nullptr;
+  bool failed_ = false;
+  ICoreWebView2Controller* controller_ = nullptr;
+  EnvironmentOptions options_;
+  EnvironmentCompleted environment_done_;
+  ControllerCompleted controller_done_;
+};
+
+HRESULT EnvironmentCompleted::Invoke(HRESULT error, ICoreWebView2Environment* environment) {
+  window_.environment_ready(error, environment);
+  return S_OK;
+}
+
+HRESULT ControllerCompleted::Invoke(HRESULT error, ICoreWebView2Controller* controller) {
+  window_.controller_ready(error, controller);
+  return S_OK;
+}
+
+}  // namespace
+
+bool run_webview_window(const WindowSpec& spec, const std::filesystem::path& runtime_dll) {
+  WebViewWindow window(spec);
+  return window.run(runtime_dll);
+}
+
+}  // namespace dashboard::platform::window

@@ -1,0 +1,80 @@
+// The window entry's shell on Windows: a single-threaded COM apartment for the
+// whole UI, per-monitor DPI awareness (so the web view is sharp and the sizes
+// are device-independent), then the first of the three ways to the page that
+// works, so that a user always gets the page.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "platform/window.hpp"
+#include "platform/windows/window/window_parts.hpp"
+
+namespace dashboard::platform {
+namespace {
+
+// Found at run time: the calls exist only from Windows 10 version 1607 on.
+void become_dpi_aware() {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  auto set_context = reinterpret_cast<SetContextFn>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (set_context == nullptr || !set_context(reinterpret_cast<HANDLE>(-4) /* PER_MONITOR_AWARE_V2 */)) {
+    ::SetProcessDPIAware();
+  }
+}
+
+}  // namespace
+
+void run_window(const WindowSpec& spec, int&, char**&) {
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  become_dpi_aware();
+  if (auto runtime = window::find_webview2_runtime()) {
+    if (window::run_webview_window(spec, *runtime)) return;
+  }
+  if (auto edge = window::find_edge()) {
+    if (window::run_edge_app(spec, *edge)) return;
+  }
+  window::run_browser_notice(spec);
+}
+
+}  // namespace dashboard::platform
+
+namespace dashboard::platform::window {
+
+std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const wchar_t* value, bool wow64_32) {
+  // A REG_EXPAND_SZ value comes back expanded under RRF_RT_REG_SZ.
+  DWORD flags = RRF_RT_REG_SZ | (wow64_32 ? RRF_SUBKEY_WOW6432KEY : 0);
+  DWORD bytes = 0;
+  if (::RegGetValueW(root, key, value, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS || bytes == 0) {
+    return std::nullopt;
+  }
+  std::wstring text(bytes / sizeof(wchar_t), L'\0');
+  if (::RegGetValueW(root, key, value, flags, nullptr, text.data(), &bytes) != ERROR_SUCCESS) return std::nullopt;
+  text.resize(bytes / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
+}
+
+UINT system_dpi() {
+  using GetDpiFn = UINT(WINAPI*)();
+  static const auto get_dpi = reinterpret_cast<GetDpiFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  if (get_dpi != nullptr) return get_dpi();
+  HDC screen = ::GetDC(nullptr);
+  UINT dpi = static_cast<UINT>(::GetDeviceCaps(screen, LOGPIXELSX));
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+SIZE outer_size(int width, int height, DWORD style, UINT dpi) {
+  RECT rect{0, 0, ::MulDiv(width, static_cast<int>(dpi), 96), ::MulDiv(height, static_cast<int>(dpi), 96)};
+  using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = reinterpret_cast<AdjustFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust_for_dpi == nullptr || !adjust_for_dpi(&rect, style, FALSE, 0, dpi)) {
+    ::AdjustWindowRectEx(&rect, style, FALSE, 0);
+  }
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace dashboard::platform::window
