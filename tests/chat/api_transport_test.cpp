@@ -10,6 +10,7 @@
 
 #include "chat/backends.hpp"
 #include "support/fake_api_server.hpp"
+#include "support/wine.hpp"
 
 namespace dashboard::chat::detail {
 namespace {
@@ -61,7 +62,9 @@ TEST(ApiTransport, SendsALargeBodyWholeAndAtOnce) {
   request.body.assign(20u * 1024 * 1024, 'a');
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(post_api_request(request).status, 200);
-  EXPECT_LT(seconds_since(start), 5.0);
+  // Wine's sockets carry a large upload at about a megabyte a second (libcurl
+  // alone, measured), so there the time says nothing about the transfer.
+  if (!dashboard::testing::running_under_wine()) EXPECT_LT(seconds_since(start), 5.0);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].body.size(), request.body.size());
 }

@@ -10,6 +10,7 @@
 #include "chat/chat_state.hpp"
 #include "common/clock.hpp"
 #include "common/regex.hpp"
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::chat {
@@ -25,7 +26,7 @@ Json turn(const std::string& role, const std::string& content) { return Json{{"r
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
   if (!fs::exists(dir)) return names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(platform::path_to_utf8(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -124,7 +125,10 @@ TEST_F(ChatArchive, ListingOrderLabelsAndSkippedFiles) {
   archive_file("chat_history_20260230_120000.json", two);
   archive_file("chat_history_20260905_240000.json", two);
   archive_file("chat_history_.json", two);
+#ifndef _WIN32
+  // Windows keeps names as UTF-16: no name there is anything but valid text.
   archive_file("chat_history_\xFF.json", two);
+#endif
   // Skipped: empty, not a list, not JSON, cut off, byte-order mark, not UTF-8,
   // nothing but non-objects, a directory; ignored: names of another form.
   archive_file("chat_history_e1.json", "[]");
@@ -143,7 +147,9 @@ TEST_F(ChatArchive, ListingOrderLabelsAndSkippedFiles) {
     const char* filename;
     const char* label;
   } expected[] = {
+#ifndef _WIN32
       {"chat_history_\xEF\xBF\xBD.json", "\xEF\xBF\xBD"},
+#endif
       {"chat_history_notes.json", "notes"},
       {"chat_history_20261305_140311.json", "20261305_140311"},
       {"chat_history_20260906_090000.json", "2026-09-06 09:00"},
@@ -159,7 +165,7 @@ TEST_F(ChatArchive, ListingOrderLabelsAndSkippedFiles) {
     EXPECT_EQ(listed[i]["filename"], expected[i].filename) << i;
     EXPECT_EQ(listed[i]["label"], expected[i].label) << expected[i].filename;
   }
-  EXPECT_EQ(common::json_text(listed[1]),
+  EXPECT_EQ(common::json_text(listed[std::size(expected) - 8]),
             "{\"filename\": \"chat_history_notes.json\", \"label\": \"notes\", \"preview\": \"q\", \"turns\": 2, "
             "\"messages\": [{\"role\": \"user\", \"content\": \"q\"}, {\"role\": \"assistant\", \"content\": \"a\"}]}");
 }

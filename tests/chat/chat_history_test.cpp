@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chat/chat_state.hpp"
+#include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::chat {
@@ -42,7 +43,9 @@ TEST_F(ChatHistory, SavedBytesAreIndentedWithNonAsciiAsIs) {
   Json user = turn("user", "안녕 \"따옴표\"\n</script>");
   user["images"] = Json::array({Json{{"base64", "AAAA"}, {"mime_type", "image/png"}}});
   save_history(chat, Json::array({user, turn("assistant", "네 😀")}));
+  // Line ends are the platform's: CR LF on Windows.
   EXPECT_EQ(read_text(chat.CHAT_HISTORY_PATH),
+            platform::with_native_line_ends(
             "[\n"
             "  {\n"
             "    \"role\": \"user\",\n"
@@ -58,7 +61,7 @@ TEST_F(ChatHistory, SavedBytesAreIndentedWithNonAsciiAsIs) {
             "    \"role\": \"assistant\",\n"
             "    \"content\": \"네 😀\"\n"
             "  }\n"
-            "]");
+            "]"));
   EXPECT_EQ(load_history(chat), Json::array({user, turn("assistant", "네 😀")}));
 }
 

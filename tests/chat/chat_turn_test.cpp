@@ -9,8 +9,11 @@
 #include <thread>
 
 #include "chat/chat_state.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
 #include "support/fake_api_server.hpp"
+#include "support/fake_tool.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::chat {
@@ -28,17 +31,27 @@ class ChatTurnTest : public ::testing::Test {
     settings.chat.CHAT_TIMEOUT = 20;
     // A fake claude: records its standard input, then answers, or waits for a
     // release file when one is named, or fails when asked to.
+    auto at = [this](const char* name) { return platform::path_to_utf8(dir / name); };
+#ifdef _WIN32
+    tool = testing::install_fake_tool(dir.path(), "claude",
+                                      "copy-stdin-to " + at("received.txt") + "\n"
+                                      "if-exists " + at("fail") + " out boom\\n\n"
+                                      "if-exists " + at("fail") + " exit 3\n"
+                                      "if-exists " + at("hold") + " wait-for " + at("release") + "\n"
+                                      "out 답변입니다\n");
+#else
     tool = dir / "claude";
     testing::write_text(tool,
                         "#!/bin/sh\n"
-                        "cat > '" + (dir / "received.txt").string() + "'\n"
-                        "if [ -f '" + (dir / "fail").string() + "' ]; then echo boom; exit 3; fi\n"
-                        "if [ -f '" + (dir / "hold").string() + "' ]; then\n"
-                        "  while [ ! -f '" + (dir / "release").string() + "' ]; do sleep 0.05; done\n"
+                        "cat > '" + at("received.txt") + "'\n"
+                        "if [ -f '" + at("fail") + "' ]; then echo boom; exit 3; fi\n"
+                        "if [ -f '" + at("hold") + "' ]; then\n"
+                        "  while [ ! -f '" + at("release") + "' ]; do sleep 0.05; done\n"
                         "fi\n"
                         "printf '%s' '답변입니다'\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-    settings.chat.CHAT_CLI_EXECUTABLE = tool.string();
+#endif
+    settings.chat.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(tool);
   }
 
   Json send(const std::string& text, const Json& images = Json::array()) { return send_message(settings, text, images); }
@@ -93,7 +106,9 @@ TEST_F(ChatTurnTest, AnswerIsStoredWithTheMaskedQuestion) {
   EXPECT_EQ(history[1], (Json{{"role", "assistant"}, {"content", "답변입니다"}}));
   std::string received = testing::read_text(dir / "received.txt");
   EXPECT_EQ(received.find("010-1234-5678"), std::string::npos) << "the unfiltered text never reaches a backend";
-  EXPECT_NE(received.find(std::string("[시스템 지시] ") + CHAT_SYSTEM_PROMPT + "\n[사용자] "), std::string::npos)
+  // The tool's input file has the platform's line ends.
+  EXPECT_NE(received.find(platform::with_native_line_ends(std::string("[시스템 지시] ") + CHAT_SYSTEM_PROMPT + "\n[사용자] ")),
+            std::string::npos)
       << "with no matching document the system prompt stands alone";
 }
 
@@ -107,7 +122,8 @@ TEST_F(ChatTurnTest, MatchingDocumentsGoIntoTheContext) {
   EXPECT_NE(received.find("[관련 공문 자료 -- "), std::string::npos);
   EXPECT_NE(received.find("<<<문서 시작: (한빛초등학교-1782 (본문) 교육청) 현장체험학습 안내.hwp (처리일: "),
             std::string::npos);
-  EXPECT_NE(received.find("\n요약: (요약 없음)\n본문 발췌: " + std::string(600, 'x') + "\n<<<문서 끝>>>"),
+  EXPECT_NE(received.find(platform::with_native_line_ends("\n요약: (요약 없음)\n본문 발췌: " + std::string(600, 'x') +
+                                                          "\n<<<문서 끝>>>")),
             std::string::npos);
   EXPECT_EQ(received.find("비밀"), std::string::npos) << "only ok documents reach the context";
 }

@@ -19,6 +19,9 @@ using dashboard::testing::get_env;
 using dashboard::testing::set_env;
 using dashboard::testing::unset_env;
 
+// A path as text with forward slashes, whatever separator the system joins with.
+std::string generic(const std::filesystem::path& path) { return platform::path_to_utf8(path.generic_u8string()); }
+
 // The sixteen chat variables, and the port so that a stray value of it in the
 // test environment cannot make from_environment throw.
 const char* const CHAT_VARIABLES[] = {
@@ -100,12 +103,12 @@ TEST_F(ChatEnvironment, TextSettingsAreTrimmedAndSomeLowerCased) {
       {"PAPYRN_API_BASE_URL", " https://llm.example/v1 ", [](const ChatSettings& c) { return c.API_BASE_URL; },
        "https://llm.example/v1"},
       {"PAPYRN_API_BASE_URL", "", [](const ChatSettings& c) { return c.API_BASE_URL; }, ""},
-      {"PAPYRN_CHAT_SETTINGS_FILE", " /x/s.json", [](const ChatSettings& c) { return c.CHAT_SETTINGS_PATH.string(); },
+      {"PAPYRN_CHAT_SETTINGS_FILE", " /x/s.json", [](const ChatSettings& c) { return generic(c.CHAT_SETTINGS_PATH); },
        " /x/s.json"},
-      {"PAPYRN_CHAT_HISTORY_FILE", "/x/h.json", [](const ChatSettings& c) { return c.CHAT_HISTORY_PATH.string(); },
+      {"PAPYRN_CHAT_HISTORY_FILE", "/x/h.json", [](const ChatSettings& c) { return generic(c.CHAT_HISTORY_PATH); },
        "/x/h.json"},
       {"PAPYRN_CHAT_HISTORY_FILE", "/x/h.json",
-       [](const ChatSettings& c) { return c.CHAT_HISTORY_ARCHIVE_DIR.string(); }, "/x/chat_history_archive"},
+       [](const ChatSettings& c) { return generic(c.CHAT_HISTORY_ARCHIVE_DIR); }, "/x/chat_history_archive"},
   };
   for (const auto& c : cases) {
     set(c.variable, c.value);

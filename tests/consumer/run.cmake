@@ -6,6 +6,7 @@
 #   GENERATOR, BUILD_TYPE, CXX_COMPILER, CXX_FLAGS, EXE_LINKER_FLAGS
 #                    the dashboard build's own, so the archives link
 #   TOOLCHAIN_FILE   optional: the cross toolchain the dashboard was built with
+#   WINDOWS_DEPS     with it: the library prefix that toolchain builds against
 #   EMULATOR         optional: runs the consumer's programs (Wine for a MinGW build)
 cmake_minimum_required(VERSION 3.25)
 
@@ -36,7 +37,10 @@ set(configure_args -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 if(TOOLCHAIN_FILE)
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  # A cross toolchain looks for packages below its own roots only, so the
+  # package is named by its directory.
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DDASHBOARD_WINDOWS_DEPS=${WINDOWS_DEPS}
+       -Dpapyrn_dashboard_DIR=${prefix}/lib/cmake/papyrn_dashboard)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} ${configure_args} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --parallel COMMAND_ERROR_IS_FATAL ANY)

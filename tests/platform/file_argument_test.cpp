@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.hpp"
+
 namespace dashboard::platform {
 namespace {
 
 FileArgumentCommand agy(std::string executable, bool is_file, const char* input, const char* output) {
-  return FileArgumentCommand{std::move(executable), is_file, "-p", "--sandbox", input, output};
+  return FileArgumentCommand{std::move(executable), is_file, "-p", "--sandbox", path_from_utf8(input),
+                             path_from_utf8(output)};
 }
 
 TEST(FileArgument, ShCommand) {

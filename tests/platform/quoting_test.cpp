@@ -15,7 +15,7 @@ struct Case {
   const char* expected;
 };
 
-TEST(CmdQuoting, PlainDoubleQuotesUnlessQuoteOrPercentSign) {
+TEST(CmdQuoting, PlainDoubleQuotesUnlessADoubleQuote) {
   const Case cases[] = {
       {"plain", "\"plain\""},
       {"", "\"\""},
@@ -25,18 +25,19 @@ TEST(CmdQuoting, PlainDoubleQuotesUnlessQuoteOrPercentSign) {
       {"한국어 ‘인용’", "\"한국어 ‘인용’\""},
       // A backslash before the closing quote would escape it.
       {"C:\\dir\\", "\"C:\\dir\\\\\""},
-      // No quote may open, so cmd reads every ^; %^ names no variable.
-      {"100%", "^\"100^%^\""},
-      {"%PATH%", "^\"^%PATH^%^\""},
+      // One percent sign names no variable.
+      {"100%", "\"100%\""},
+      // No quote may open, so cmd reads every ^.
       {"say \"hi\" & bye", "^\"say \\^\"hi\\^\" ^& bye^\""},
+      {"50% \"off\"", "^\"50^% \\^\"off\\^\"^\""},
       {"Read\" ; touch x ; \"", "^\"Read\\^\" ; touch x ; \\^\"^\""},
       {"back\\\"slash", "^\"back\\\\\\^\"slash^\""},
   };
   for (const Case& c : cases) EXPECT_EQ(cmd_quoted(c.text), c.expected) << c.text;
 }
 
-TEST(CmdQuoting, ALineBreakCannotBePassed) {
-  for (const char* text : {"line\nbreak", "cr\rhere", "\r\n"}) {
+TEST(CmdQuoting, ALineBreakOrTwoPercentSignsCannotBePassed) {
+  for (const char* text : {"line\nbreak", "cr\rhere", "\r\n", "%PATH%", "%%", "a%b%c"}) {
     EXPECT_THROW(cmd_quoted(text), std::invalid_argument) << text;
     EXPECT_THROW(cmd_word(text), std::invalid_argument) << text;
   }
@@ -54,7 +55,7 @@ TEST(CmdQuoting, PlainWordsStayAsTheyAre) {
       {"a;b", "\"a;b\""},
       {"FOO=1", "\"FOO=1\""},
       {"x&y", "\"x&y\""},
-      {"50%", "^\"50^%^\""},
+      {"50%", "\"50%\""},
   };
   for (const Case& c : cases) EXPECT_EQ(cmd_word(c.text), c.expected) << c.text;
 }

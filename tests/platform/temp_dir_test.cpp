@@ -1,5 +1,6 @@
-// Temporary directories: where they are made, that each is new and private,
-// and that they go away with their contents on every path.
+// Temporary directories: where they are made, that each is new, and that they
+// go away with their contents on every path (that each is private:
+// temp_dir_posix_test.cpp, temp_dir_windows_test.cpp).
 #include "platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <system_error>
 
 #include "platform/paths.hpp"
-#include "support/private_dir.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,7 +30,6 @@ TEST(TempDir, IsANewPrivateDirectoryWithThePrefixInTheSystemTemporaryDirectory) 
     EXPECT_EQ(name.rfind("papyrn-chat-in-", 0), 0u) << name;
     EXPECT_GT(name.size(), std::string("papyrn-chat-in-").size()) << name;
     EXPECT_TRUE(fs::is_directory(dir->path()));
-    EXPECT_TRUE(dashboard::testing::is_private_to_this_user(dir->path())) << name;
   }
   EXPECT_EQ(a / "in.txt", a.path() / "in.txt");
 }

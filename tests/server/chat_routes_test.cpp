@@ -5,7 +5,9 @@
 
 #include "chat/chat_state.hpp"
 #include "common/json_text.hpp"
+#include "platform/paths.hpp"
 #include "support/fake_api_server.hpp"
+#include "support/fake_tool.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
 
@@ -26,11 +28,10 @@ class ChatRoutesTest : public ::testing::Test {
   testing::RawResponse post(const std::string& target, const std::string& body) {
     return send_raw(server.port(), make_request("POST", target, server.port(), {TOKEN_HEADER}, &body));
   }
-  // A fake claude first on PATH, answering every question the same way.
+  // A fake claude, answering every question the same way.
   void install_fake_claude(const std::string& answer) {
-    auto tool = server.dir() / "bin" / "claude";
-    testing::write_text(tool, "#!/bin/sh\ncat > /dev/null\nprintf '%s' '" + answer + "'\n");
-    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    server.mutable_settings().chat.CHAT_CLI_EXECUTABLE =
+        platform::path_to_utf8(testing::install_answering_tool(server.dir() / "bin", "claude", answer));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "store/annotations.hpp"
 #include "support/env.hpp"
@@ -13,6 +14,7 @@
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wine.hpp"
 
 namespace dashboard::server {
 namespace {
@@ -36,16 +38,23 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, ServesUntilInterruptedThenEndsWithZero) {
   auto child = start();
+  // A console program's lines end the platform's way (CR LF on Windows).
   std::string out = child->read_lines(2, 10s);
-  EXPECT_EQ(out, "대시보드 서버 시작: http://127.0.0.1:" + std::to_string(port) +
-                     "/\n이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
+  EXPECT_EQ(out, platform::with_native_line_ends("대시보드 서버 시작: http://127.0.0.1:" + std::to_string(port) +
+                                                 "/\n이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n"));
   auto r = testing::send_raw(port, testing::make_request("GET", "/api/status", port));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(child->wait(300ms), std::nullopt) << "it must keep serving";
-  child->interrupt();
-  EXPECT_EQ(child->wait(10s), 0);
+  // The browser's opener runs detached; give it a moment to write.
+  for (int i = 0; i < 100 && testing::read_text(dir / "opened.log").empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(testing::read_text(dir / "opened.log"), "http://127.0.0.1:" + std::to_string(port) + "/\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "dashboard.html")) << "the console entry writes no page file";
+  if (testing::running_under_wine()) {
+    GTEST_SKIP() << "needs real Windows for the end: Wine delivers no Ctrl+C or Ctrl+Break to a console "
+                    "program whose output is a pipe (everything before this point was checked)";
+  }
+  child->interrupt();
+  EXPECT_EQ(child->wait(10s), 0);
 }
 
 TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {
@@ -53,9 +62,10 @@ TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {
   ASSERT_TRUE(holder.listen_on(port));
   auto child = start();
   EXPECT_EQ(child->wait(10s), 0);
-  EXPECT_EQ(child->read_lines(2, 1s), "포트 " + std::to_string(port) +
-                                          "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다.\n"
-                                          "이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n");
+  EXPECT_EQ(child->read_lines(2, 1s),
+            platform::with_native_line_ends("포트 " + std::to_string(port) +
+                                            "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다.\n"
+                                            "이 창을 닫지 않아야 대시보드가 계속 동작합니다. 종료하려면 Ctrl+C.\n"));
 }
 
 // Two processes over the same state files, as when the document watcher serves

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/clock.hpp"
+#include "platform/paths.hpp"
 #include "store/document_store.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
@@ -102,21 +103,21 @@ TEST_F(HandlerTest, MonthParameterChoosesTheCalendarMonth) {
 
 TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
   const auto& settings = server.settings();
-  auto file = server.dir() / "docs" / "공문 (1).hwp";
+  auto file = server.dir() / "docs" / platform::path_from_utf8("공문 (1).hwp");
   testing::write_text(file, "x");
   auto folder = server.dir() / "docs" / "folder";
   std::filesystem::create_directories(folder);
   auto gone = server.dir() / "docs" / "gone.hwp";
   store::NewDocument a{"a.hwp", "ok"};
-  a.backup_path = file.string();
+  a.backup_path = platform::path_to_utf8(file);
   store::record_document(settings.DB_PATH, a);
   store::NewDocument b{"b.hwp", "ok"};
-  b.converted_path = folder.string();
-  b.backup_path = gone.string();
+  b.converted_path = platform::path_to_utf8(folder);
+  b.backup_path = platform::path_to_utf8(gone);
   store::record_document(settings.DB_PATH, b);
 
   const std::string refused[] = {
-      "/open", "/open?path=", "/open?path=%2Fetc%2Fpasswd", "/open?path=" + folder.string(), "/open?path=" + gone.string(),
+      "/open", "/open?path=", "/open?path=%2Fetc%2Fpasswd", "/open?path=" + platform::path_to_utf8(folder), "/open?path=" + platform::path_to_utf8(gone),
       "/open?path=%FF",
   };
   for (const std::string& target : refused) {
@@ -128,14 +129,14 @@ TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
   EXPECT_TRUE(server.opened().empty());
 
   std::string encoded;
-  for (unsigned char c : file.string()) {
+  for (unsigned char c : platform::path_to_utf8(file)) {
     char buf[4];
     std::snprintf(buf, sizeof buf, "%%%02X", c);
     encoded += buf;
   }
   auto r = get("/open?path=" + encoded);
   EXPECT_EQ(r.status, 204);
-  EXPECT_EQ(server.opened(), std::vector<std::string>{file.string()});
+  EXPECT_EQ(server.opened(), std::vector<std::string>{platform::path_to_utf8(file)});
 }
 
 TEST_F(HandlerTest, OptionsAnswersWithServerAndDateOnly) {

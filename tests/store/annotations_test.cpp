@@ -16,6 +16,7 @@
 #include "common/csv.hpp"
 #include "common/regex.hpp"
 #include "store/document_store.hpp"
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::store {
@@ -286,7 +287,7 @@ TEST_F(AnnotationsTest, SimultaneousChangesAreAllKept) {
   // No temporary file is left beside the annotation files and their lock files.
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "state")) {
-    names.insert(entry.path().filename().string());
+    names.insert(platform::path_to_utf8(entry.path().filename()));
   }
   EXPECT_EQ(names, (std::set<std::string>{"card_status.csv", "card_status.csv.lock", "feedback.csv",
                                           "feedback.csv.lock", "group_links.csv", "group_links.csv.lock"}));

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::store {
@@ -20,7 +21,7 @@ class StoreTest : public ::testing::Test {
   // Runs raw SQL on the file, outside the store, as another program would.
   void raw_exec(const std::string& sql) {
     sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(platform::path_to_utf8(db).c_str(), &h), SQLITE_OK);
     char* err = nullptr;
     int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
     EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
@@ -29,7 +30,7 @@ class StoreTest : public ::testing::Test {
   }
   long long raw_count(const std::string& sql) {
     sqlite3* h = nullptr;
-    sqlite3_open(db.c_str(), &h);
+    sqlite3_open(platform::path_to_utf8(db).c_str(), &h);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr);
     long long n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
@@ -176,7 +177,7 @@ TEST_F(StoreTest, FileThatIsNotADatabaseFailsEveryOperation) {
 TEST_F(StoreTest, LockedDatabaseFailsAfterTheBusyWaitWithNothingWritten) {
   record_document(db, {"a.hwp", "ok"});
   sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(platform::path_to_utf8(db).c_str(), &h), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(record_document(db, {"b.hwp", "ok"}), std::runtime_error);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::store {
@@ -157,7 +158,7 @@ TEST_F(SearchTest, EachTokenScoresAtMostFiftyRowsWithTheLowestIds) {
 TEST_F(SearchTest, IndexErrorForOneTokenIsIgnored) {
   long long row = add("공문 신청서");
   {
-    SQLite::Database c(db.string(), SQLite::OPEN_READWRITE);
+    SQLite::Database c(platform::path_to_utf8(db), SQLite::OPEN_READWRITE);
     c.exec("DROP TABLE documents_fts");
     c.exec("CREATE TABLE documents_fts (filename, summary, detail)");
   }

@@ -79,10 +79,22 @@ ServerFixture::~ServerFixture() {
 }
 
 std::vector<std::string> ServerFixture::opened() const {
-  // The opener runs detached; give it a moment to write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The opener runs detached, and under Wine it starts slowly: the log counts
+  // once it has stayed the same for a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string text = read_text(dir_.path() / "opened.log");
+  auto unchanged_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::chrono::steady_clock::now() - unchanged_since < std::chrono::milliseconds(text.empty() ? 1500 : 300)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string now = read_text(dir_.path() / "opened.log");
+    if (now != text) {
+      text = std::move(now);
+      unchanged_since = std::chrono::steady_clock::now();
+    }
+  }
   std::vector<std::string> out;
-  std::istringstream in(read_text(dir_.path() / "opened.log"));
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
 }

@@ -1,0 +1,45 @@
+# What only the Windows tests need, included by CMakeLists.txt in a Windows
+# build: the fake tool, the Wine prefix's setup, and the end-to-end check of the
+# console server that Linux drives from outside Wine.
+
+# fake-tool.exe stands in for claude, codex, Edge and the desktop's opener.
+add_executable(fake-tool tests/windows/fake_tool.cpp)
+target_link_libraries(fake-tool PRIVATE dashboard_platform shell32)
+foreach(module platform chat server app)
+  if(TARGET ${module}_tests)
+    add_dependencies(${module}_tests fake-tool)
+  endif()
+endforeach()
+if(TARGET app_tests AND TARGET papyrn-dashboard)
+  add_dependencies(app_tests papyrn-dashboard)
+endif()
+
+# The recording opener that the prefix's file and URL handlers name: a copy of
+# the fake tool that logs what it was asked to open where its caller says.
+add_custom_command(TARGET fake-tool POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:fake-tool> ${CMAKE_BINARY_DIR}/bin/test-opener.exe
+                   VERBATIM)
+file(WRITE ${CMAKE_BINARY_DIR}/bin/test-opener.behaviour "log-args-to DASHBOARD_TEST_OPENED_LOG\n")
+
+# Before any test: the build tree's Wine prefix exists, its server runs, and
+# the recording opener handles the documents' file types, web pages and URLs.
+add_test(NAME wine_prefix_setup
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/setup-prefix ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+# The console server under Wine, driven from Linux over loopback.
+add_test(NAME console_server_under_wine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/console-e2e ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(console_server_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+
+# The fake WebView2 runtime DLL that the window tests register.
+add_library(fake-webview2 SHARED tests/windows/fake_webview2.cpp)
+target_include_directories(fake-webview2 PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(fake-webview2 PRIVATE dashboard_platform ole32)
+# No DLL of the toolchain may be needed beside it.
+target_link_options(fake-webview2 PRIVATE -static)
+set_target_properties(fake-webview2 PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBrowserWebView
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+if(TARGET app_tests)
+  add_dependencies(app_tests fake-webview2)
+endif()
