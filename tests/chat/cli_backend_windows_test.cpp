@@ -312,7 +312,7 @@ TEST_F(CliBackendTest, AMissingToolFailsWithTheInterpretersMessage) {
 
 TEST_F(CliBackendTest, ATimeOutStopsTheToolAndEverythingItStarted) {
   // Long enough for a loaded machine to start both programs under Wine.
-  chat_.CHAT_TIMEOUT = 3;
+  chat_.CHAT_TIMEOUT = 8;
   for (const Convention& c : CONVENTIONS) {
     fs::remove(tools_ / "child");
     use(c.provider, fake_tool("child\nsleep 30000\n"));
@@ -322,10 +322,10 @@ TEST_F(CliBackendTest, ATimeOutStopsTheToolAndEverythingItStarted) {
       ADD_FAILURE() << c.provider << ": no time-out";
     } catch (const BackendTimeout& e) {
       EXPECT_EQ(std::string(e.what()),
-                "시간 초과: " + chat_.CHAT_CLI_EXECUTABLE + " 명령이 3초 안에 응답하지 않아 중지했습니다.")
+                "시간 초과: " + chat_.CHAT_CLI_EXECUTABLE + " 명령이 8초 안에 응답하지 않아 중지했습니다.")
           << c.provider;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << c.provider;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 13s) << c.provider;
     ASSERT_FALSE(record("child").empty()) << c.provider;
     EXPECT_TRUE(stops_within(child(), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;

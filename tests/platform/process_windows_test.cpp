@@ -31,6 +31,8 @@ using dashboard::testing::write_text;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::duration<double> GENEROUS = 10s;
+// Enough for a loaded machine to start a tool and its child under Wine.
+constexpr std::chrono::seconds TREE_START_TIME{8};
 
 std::string q(const std::filesystem::path& path) { return shell_quoted(path_to_utf8(path)); }
 
@@ -122,11 +124,11 @@ TEST(RunShell, TimeOutEndsTheWholeTree) {
   auto tool = install_fake_tool(dir.path(), "tool", "child\nsleep 30000\n");
   // Long enough for a loaded machine to start both programs under Wine.
   auto started = std::chrono::steady_clock::now();
-  CommandResult result = run_shell(q(tool), 3s);
+  CommandResult result = run_shell(q(tool), TREE_START_TIME);
   auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_TRUE(result.timed_out);
-  EXPECT_GE(elapsed, 3s);
-  EXPECT_LT(elapsed, 8s);
+  EXPECT_GE(elapsed, TREE_START_TIME);
+  EXPECT_LT(elapsed, TREE_START_TIME + 5s);
   ASSERT_FALSE(read_text(dir / "child").empty());
   EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
 }
@@ -232,7 +234,7 @@ TEST(RunProgram, EachArgumentArrivesAsItIs) {
 TEST(RunProgram, ATimeOutEndsTheWholeTree) {
   TempDir dir;
   auto tool = install_fake_tool(dir.path(), "tool", "child\nsleep 30000\n");
-  CommandResult result = run_program(ProgramCall{path_to_utf8(tool), {}}, 3s);
+  CommandResult result = run_program(ProgramCall{path_to_utf8(tool), {}}, TREE_START_TIME);
   EXPECT_TRUE(result.timed_out);
   EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
 }
