@@ -3,6 +3,7 @@
 // it, and the listing with labels, previews and every skipped file shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,7 +166,10 @@ TEST_F(ChatArchive, ListingOrderLabelsAndSkippedFiles) {
     EXPECT_EQ(listed[i]["filename"], expected[i].filename) << i;
     EXPECT_EQ(listed[i]["label"], expected[i].label) << expected[i].filename;
   }
-  EXPECT_EQ(common::json_text(listed[std::size(expected) - 8]),
+  auto notes = std::find_if(listed.begin(), listed.end(),
+                           [](const Json& entry) { return entry["filename"] == "chat_history_notes.json"; });
+  ASSERT_NE(notes, listed.end());
+  EXPECT_EQ(common::json_text(*notes),
             "{\"filename\": \"chat_history_notes.json\", \"label\": \"notes\", \"preview\": \"q\", \"turns\": 2, "
             "\"messages\": [{\"role\": \"user\", \"content\": \"q\"}, {\"role\": \"assistant\", \"content\": \"a\"}]}");
 }
