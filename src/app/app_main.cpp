@@ -3,22 +3,16 @@
 // port) and ends the process at once with status 0 when the window closes.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 
 #include "app/window.hpp"
 #include "server/http_server.hpp"
 
 int main(int argc, char** argv) {
-  std::shared_ptr<const dashboard::server::ServerConfig> config;
-  try {
-    config = dashboard::server::load_config();
-  } catch (const std::exception& e) {
-    // A setting that cannot be read (a port that is no number, say) stops the
-    // start before any server or window exists.
-    std::cerr << e.what() << std::endl;
-    return 1;
-  }
+  // A setting that cannot be read (a port that is no number, say) stops the
+  // start before any server or window exists.
+  auto config = dashboard::server::load_config_or_report(std::cerr);
+  if (!config) return 1;
   auto server = dashboard::server::start_server_background(config);
   dashboard::app::WindowSpec spec{"공문 처리 대시보드", dashboard::server::page_url(config->settings), 1400, 900, 900, 600};
   dashboard::app::run_window(spec, argc, argv);

@@ -13,6 +13,15 @@ std::shared_ptr<const ServerConfig> load_config() {
   return config;
 }
 
+std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors) {
+  try {
+    return load_config();
+  } catch (const std::exception& e) {
+    errors << e.what() << std::endl;
+    return nullptr;
+  }
+}
+
 std::string page_url(const common::Settings& settings) {
   return "http://127.0.0.1:" + std::to_string(settings.DASHBOARD_PORT) + "/";
 }
