@@ -1,6 +1,8 @@
 // Process start: settings and page token.
 #include "server/server_config.hpp"
 
+#include <exception>
+
 #include "platform/platform.hpp"
 #include "server/page_token.hpp"
 
