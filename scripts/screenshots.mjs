@@ -1,7 +1,8 @@
 // Takes the README screenshots from the real page: the console server over a
 // temporary state of sample documents, a few memos and marks made through the
-// page's own endpoints, one short conversation, then the light and the dark
-// colour scheme in Chromium at the window's size, 1400×900.
+// page's own endpoints, one short conversation whose first answer names two of
+// the documents it drew on, then the light and the dark colour scheme in
+// Chromium at the window's size, 1400×900.
 //   node scripts/screenshots.mjs OUT_DIR
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -38,7 +39,7 @@ try {
   writeFileSync(dashboard.env.PAPYRN_CHAT_HISTORY_FILE, JSON.stringify(CONVERSATION, null, 2));
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.goto(dashboard.url);
-  await page.evaluate(async () => {
+  const sources = await page.evaluate(async () => {
     const post = (path, payload) => fetch(path, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Papyrn-Chat-Token': chatToken() },
@@ -50,7 +51,13 @@ try {
     await post('/card-status', { doc_key: keys[2], status: 'done' });
     await post('/card-assignment', { doc_key: keys[3], assignment: 'fyi' });
     await post('/card-status', { doc_key: keys[4], status: 'hold' });
+    return [1, 5].map((i) => {
+      const card = document.querySelectorAll('.card')[i];
+      return { filename: JSON.parse(card.dataset.members)[0], processed_at: '', group_key: card.dataset.group };
+    });
   });
+  CONVERSATION[1].sources = sources;
+  writeFileSync(dashboard.env.PAPYRN_CHAT_HISTORY_FILE, JSON.stringify(CONVERSATION, null, 2));
   await page.reload();
   await page.locator('.card .top').first().click();
   for (const scheme of ['light', 'dark']) {

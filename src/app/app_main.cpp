@@ -3,7 +3,6 @@
 // port) and ends the process at once with status 0 when the window closes.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 
 #include "platform/platform.hpp"
@@ -12,15 +11,10 @@
 
 int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
-  std::shared_ptr<const dashboard::server::ServerConfig> config;
-  try {
-    config = dashboard::server::load_config();
-  } catch (const std::exception& e) {
-    // A setting that cannot be read (a port that is no number, say) stops the
-    // start before any server or window exists.
-    std::cerr << e.what() << std::endl;
-    return 1;
-  }
+  // A setting that cannot be read (a port that is no number, say) stops the
+  // start before any server or window exists.
+  auto config = dashboard::server::load_config_or_report(std::cerr);
+  if (!config) return 1;
   auto server = dashboard::server::start_server_background(config);
   // The web engine's profile goes beside the database, in the state directory
   // (the program's own folder may not be writable).

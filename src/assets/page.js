@@ -437,13 +437,23 @@ function jumpToCard(key) {
 
 // Chat
 // Sends messages with pasted images and shows the answers without a reload,
+// with the documents each answer drew on; stops a send that is still waiting;
 // switches the backend, starts a new conversation and opens the archive.
 // renderMarkdown must give, for every text, exactly the HTML of the server's
-// markdown renderer, so that an answer looks the same after the next reload.
+// markdown renderer, and chatSourcesHtml the server's row of sources, so that
+// an answer looks the same after the next reload.
 
 var chatImages = [];
 
 var CHAT_MAX_IMAGES = 3;
+
+// The ids of the sends that wait for their answer; while there is one, the
+// send button stops them.
+var chatRunningTurns = [];
+
+var CHAT_SEND_TEXT = '보내기';
+var CHAT_STOP_TEXT = '중지';
+var SOURCE_NAME_CHARS = 24;
 
 // The server's patterns run under PCRE2 with Unicode properties, whose "\s" is
 // not JavaScript's (it holds U+0085 and U+180E, and not U+FEFF); its trimming
@@ -612,7 +622,47 @@ function scrollChatLogToEnd() {
   if (log) log.scrollTop = log.scrollHeight;
 }
 
-function appendChatBubble(role, text, images) {
+function newTurnId() {
+  var bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  var id = '';
+  for (var i = 0; i < bytes.length; i++) id += ('0' + bytes[i].toString(16)).slice(-2);
+  return id;
+}
+
+function updateChatSendButton() {
+  var button = document.querySelector('.chat-send');
+  if (button) button.textContent = chatRunningTurns.length ? CHAT_STOP_TEXT : CHAT_SEND_TEXT;
+}
+
+// The name as the server shows it: cut by characters (code points), not by
+// UTF-16 units, with an ellipsis.
+function shownSourceName(name) {
+  var chars = Array.from(name);
+  return chars.length <= SOURCE_NAME_CHARS ? name : chars.slice(0, SOURCE_NAME_CHARS - 1).join('') + '…';
+}
+
+function chatSourcesHtml(sources) {
+  if (!Array.isArray(sources)) return '';
+  var entries = '';
+  sources.forEach(function (source) {
+    if (!source || typeof source !== 'object' || typeof source.filename !== 'string' || !source.filename) return;
+    var key = source.group_key;
+    var onPage = typeof key === 'string' &&
+      document.querySelector('.card[data-group="' + CSS.escape(key) + '"]') !== null;
+    var title = escapeHtml(source.filename);
+    var shown = escapeHtml(shownSourceName(source.filename));
+    if (onPage) {
+      entries += '<button class="chat-source" data-jump="' + escapeHtml(key) + '" title="' + title +
+        '" onclick="jumpToCard(this.dataset.jump)">' + shown + '</button>';
+    } else {
+      entries += '<span class="chat-source chat-source-off" title="' + title + '">' + shown + '</span>';
+    }
+  });
+  return entries ? '<div class="chat-sources"><span class="chat-sources-label">참고한 공문</span>' + entries + '</div>' : '';
+}
+
+function appendChatBubble(role, text, images, sources) {
   var log = document.getElementById('chatLog');
   if (!log) return;
   var notice = log.querySelector('.empty-mini');
@@ -628,10 +678,35 @@ function appendChatBubble(role, text, images) {
   html += role === 'assistant' ? renderMarkdown(text) : escapeHtml(text);
   bubble.innerHTML = html;
   log.appendChild(bubble);
+  var row = role === 'assistant' ? chatSourcesHtml(sources) : '';
+  if (row) log.insertAdjacentHTML('beforeend', row);
   scrollChatLogToEnd();
 }
 
+// The send button: it sends, or, while sends wait for their answers, stops them.
 function sendChat() {
+  if (chatRunningTurns.length) {
+    stopChat();
+    return;
+  }
+  submitChat();
+}
+
+function stopChat() {
+  chatRunningTurns.forEach(function (id) {
+    postJsonWithToken('/ai-chat/stop', { turn_id: id }).then(function () {}, function () {
+      setChatStatus(CONNECTION_FAILURE_TEXT);
+    });
+  });
+}
+
+function finishChatTurn(id) {
+  var at = chatRunningTurns.indexOf(id);
+  if (at >= 0) chatRunningTurns.splice(at, 1);
+  updateChatSendButton();
+}
+
+function submitChat() {
   var input = document.getElementById('chatInput');
   if (!input) return;
   var text = input.value.trim();
@@ -645,14 +720,19 @@ function sendChat() {
   var images = pending.map(function (image) {
     return { base64: image.dataUrl.slice(image.dataUrl.indexOf(',') + 1), mime_type: image.mimeType };
   });
-  postJsonWithToken('/ai-chat/send', { message: text, images: images }).then(function (reply) {
+  var turnId = newTurnId();
+  chatRunningTurns.push(turnId);
+  updateChatSendButton();
+  postJsonWithToken('/ai-chat/send', { message: text, images: images, turn_id: turnId }).then(function (reply) {
+    finishChatTurn(turnId);
     setChatStatus('');
     if (replyIsOk(reply)) {
-      appendChatBubble('assistant', reply.reply, null);
+      appendChatBubble('assistant', reply.reply, null, reply.sources);
     } else {
       appendChatBubble('assistant', '오류: ' + ((reply && reply.error) || '알 수 없는 오류'), null);
     }
   }, function () {
+    finishChatTurn(turnId);
     setChatStatus(CONNECTION_FAILURE_TEXT);
   });
 }
@@ -662,7 +742,7 @@ function chatKeydown(evt) {
   if (evt.isComposing || evt.keyCode === 229) return;
   if (evt.key === 'Enter' && !evt.shiftKey) {
     evt.preventDefault();
-    sendChat();
+    submitChat();
   }
 }
 

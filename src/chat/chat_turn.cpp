@@ -4,8 +4,10 @@
 // during a turn never lose or resurrect an exchange.
 #include "chat/chat_turn.hpp"
 
+#include <map>
 #include <mutex>
 #include <semaphore>
+#include <stop_token>
 
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
@@ -49,12 +51,90 @@ Json failure(const std::string& error) {
   return reply;
 }
 
-Json success(const std::string& text, const std::string& backend) {
+Json success(const std::string& text, const std::string& backend, const Json& sources) {
   Json reply = Json::object();
   reply["ok"] = true;
   reply["reply"] = text;
   reply["backend"] = backend;
+  reply["sources"] = sources;
   return reply;
+}
+
+// The turns that can be stopped, by the id the page gave them, from their start
+// until their answer is in.
+class RunningTurns {
+ public:
+  // Registers the id; false when a turn with this id already runs (the new one
+  // then cannot be stopped).
+  bool add(const std::string& id, std::stop_source& stop) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return turns_.emplace(id, &stop).second;
+  }
+  // Takes the id out; from now on it cannot be stopped.
+  void remove(const std::string& id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    turns_.erase(id);
+  }
+  bool stop(const std::string& id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = turns_.find(id);
+    if (it == turns_.end()) return false;
+    it->second->request_stop();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;  // guards turns_
+  std::map<std::string, std::stop_source*> turns_;
+};
+
+RunningTurns& running_turns() {
+  static RunningTurns turns;
+  return turns;
+}
+
+// Keeps a turn stoppable for its lifetime, or until its answer is in.
+class StoppableTurn {
+ public:
+  explicit StoppableTurn(const std::string& id) : id_(id), registered_(!id.empty() && running_turns().add(id, stop_)) {}
+  ~StoppableTurn() { finish(); }
+  StoppableTurn(const StoppableTurn&) = delete;
+  StoppableTurn& operator=(const StoppableTurn&) = delete;
+
+  std::stop_token token() const { return stop_.get_token(); }
+  // The answer is in: no stop can come any more. True iff one came before.
+  bool finish() {
+    if (registered_) {
+      running_turns().remove(id_);
+      registered_ = false;
+    }
+    return stop_.stop_requested();
+  }
+
+ private:
+  std::string id_;
+  std::stop_source stop_;
+  bool registered_;
+};
+
+Json sources_of(const std::vector<store::DocumentRow>& documents, const TurnOptions& options) {
+  Json sources = Json::array();
+  if (documents.empty()) return sources;
+  CardKeys keys;
+  try {
+    if (options.card_keys) keys = options.card_keys();
+  } catch (const std::exception&) {
+    // The answer stands; its sources just cannot say which cards hold them.
+  }
+  for (const store::DocumentRow& doc : documents) {
+    Json source = Json::object();
+    source["filename"] = doc.filename;
+    source["processed_at"] = doc.processed_at;
+    auto key = keys.find(doc.id);
+    source["group_key"] = key == keys.end() ? Json(nullptr) : Json(key->second);
+    sources.push_back(std::move(source));
+  }
+  return sources;
 }
 
 std::string base64_of(const Json& image) {
@@ -64,7 +144,7 @@ std::string base64_of(const Json& image) {
 }
 
 void store_exchange(const common::ChatSettings& chat, const std::string& text, const Json& images,
-                    const std::string& reply) {
+                    const std::string& reply, const Json& sources) {
   Json user = Json::object();
   user["role"] = "user";
   user["content"] = text;
@@ -72,6 +152,7 @@ void store_exchange(const common::ChatSettings& chat, const std::string& text, c
   Json assistant = Json::object();
   assistant["role"] = "assistant";
   assistant["content"] = reply;
+  assistant["sources"] = sources;
   try {
     auto lock = history_lock(chat);
     Json history = load_history(chat);
@@ -83,7 +164,8 @@ void store_exchange(const common::ChatSettings& chat, const std::string& text, c
   }
 }
 
-Json run_turn(const common::Settings& settings, const std::string& message, const Json& given_images) {
+Json run_turn(const common::Settings& settings, const std::string& message, const Json& given_images,
+              const TurnOptions& options, StoppableTurn& turn) {
   std::string text = common::trim(message);
   const std::string backend = get_chat_backend(settings.chat);
 
@@ -121,15 +203,20 @@ Json run_turn(const common::Settings& settings, const std::string& message, cons
   {
     CallSlot slot;
     if (!slot.held()) return failure("지금 다른 AI 요청을 처리 중입니다. 잠시 후 다시 시도해 주세요.");
+    if (turn.token().stop_requested()) return failure(STOPPED_TEXT);
     try {
-      reply = backend == "api" ? call_api(settings.chat, history, text, images, system_prompt)
-                               : call_cli(settings.chat, history, text, system_prompt);
+      reply = backend == "api" ? call_api(settings.chat, history, text, images, system_prompt, turn.token())
+                               : call_cli(settings.chat, history, text, system_prompt, turn.token());
     } catch (const std::exception& e) {
       return failure(e.what());
     }
   }
-  store_exchange(settings.chat, text, images, reply);
-  return success(reply, backend);
+  // A stop that came while the answer was arriving still counts: its request
+  // was told that the turn was stopped.
+  if (turn.finish()) return failure(STOPPED_TEXT);
+  Json sources = sources_of(documents, options);
+  store_exchange(settings.chat, text, images, reply, sources);
+  return success(reply, backend, sources);
 }
 
 }  // namespace
@@ -157,14 +244,18 @@ std::string build_context_block(const std::vector<store::DocumentRow>& documents
 
 }  // namespace detail
 
-Json send_message(const common::Settings& settings, const std::string& message, const Json& images) {
+Json send_message(const common::Settings& settings, const std::string& message, const Json& images,
+                  const TurnOptions& options) {
+  StoppableTurn turn(options.turn_id);
   try {
-    return run_turn(settings, message, images);
+    return run_turn(settings, message, images, options, turn);
   } catch (const std::exception& e) {
     // A failure outside the backend call (the document search, reading the
     // chat state) still answers the page with a chat reply.
     return failure(e.what());
   }
 }
+
+bool stop_turn(const std::string& turn_id) { return running_turns().stop(turn_id); }
 
 }  // namespace dashboard::chat

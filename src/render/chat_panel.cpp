@@ -6,6 +6,7 @@
 
 #include "chat/chat_state.hpp"
 #include "common/html.hpp"
+#include "common/utf8.hpp"
 #include "render/markdown.hpp"
 
 namespace dashboard::render {
@@ -22,7 +23,12 @@ std::string text_or(const Json& object, const char* key, const char* fallback) {
   return common::json_as_text(object, key);
 }
 
-void append_bubble(std::string& out, const Json& turn, bool with_images) {
+std::string shown_source_name(const std::string& name) {
+  if (common::count_code_points(name) <= SOURCE_NAME_CHARS) return name;
+  return common::take_code_points(name, SOURCE_NAME_CHARS - 1) + "…";
+}
+
+void append_bubble(std::string& out, const Json& turn, bool with_images, const CardKeySet& cards) {
   std::string role = text_or(turn, "role", "assistant");
   out += "<div class=\"chat-bubble chat-";
   append_escaped(out, role);
@@ -35,6 +41,7 @@ void append_bubble(std::string& out, const Json& turn, bool with_images) {
     out += render_markdown(content);
   }
   out += "</div>\n";
+  out += chat_sources_html(turn, cards);
 }
 
 void append_title_row(std::string& out, const common::ChatSettings& chat, const std::string& backend) {
@@ -79,7 +86,39 @@ std::string chat_turn_images_html(const Json& turn) {
   return out;
 }
 
-std::string render_chat_archive(const common::ChatSettings& chat) {
+std::string chat_sources_html(const Json& turn, const CardKeySet& cards) {
+  if (!turn.is_object() || text_or(turn, "role", "assistant") != "assistant") return {};
+  auto sources = turn.find("sources");
+  if (sources == turn.end() || !sources->is_array()) return {};
+  std::string entries;
+  for (const Json& source : *sources) {
+    if (!source.is_object()) continue;
+    auto name = source.find("filename");
+    if (name == source.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) continue;
+    const std::string& full = name->get_ref<const std::string&>();
+    auto key = source.find("group_key");
+    bool on_page = key != source.end() && key->is_string() && cards.count(key->get_ref<const std::string&>());
+    if (on_page) {
+      entries += "<button class=\"chat-source\" data-jump=\"";
+      append_escaped(entries, key->get_ref<const std::string&>());
+      entries += "\" title=\"";
+      append_escaped(entries, full);
+      entries += "\" onclick=\"jumpToCard(this.dataset.jump)\">";
+      append_escaped(entries, shown_source_name(full));
+      entries += "</button>";
+    } else {
+      entries += "<span class=\"chat-source chat-source-off\" title=\"";
+      append_escaped(entries, full);
+      entries += "\">";
+      append_escaped(entries, shown_source_name(full));
+      entries += "</span>";
+    }
+  }
+  if (entries.empty()) return {};
+  return "<div class=\"chat-sources\"><span class=\"chat-sources-label\">참고한 공문</span>" + entries + "</div>\n";
+}
+
+std::string render_chat_archive(const common::ChatSettings& chat, const CardKeySet& cards) {
   Json archived = chat::list_archived_conversations(chat);
   std::string out = "<div class=\"chat-archive\"><div class=\"chat-archive-title\" onclick=\"toggleChatArchive(this)\">";
   out += "📚 지난 대화 (" + std::to_string(archived.size()) + ")<span class=\"chevron\">▶</span></div>\n";
@@ -94,7 +133,7 @@ std::string render_chat_archive(const common::ChatSettings& chat) {
     out += "</span><span class=\"chevron\">▶</span></div>\n<div class=\"chat-archive-body\">";
     auto messages = conversation.find("messages");
     if (messages != conversation.end()) {
-      for (const Json& turn : *messages) append_bubble(out, turn, false);
+      for (const Json& turn : *messages) append_bubble(out, turn, false, cards);
     }
     out += "</div></div>\n";
   }
@@ -102,7 +141,7 @@ std::string render_chat_archive(const common::ChatSettings& chat) {
   return out;
 }
 
-std::string render_chat_panel(const common::ChatSettings& chat, std::string_view page_token) {
+std::string render_chat_panel(const common::ChatSettings& chat, std::string_view page_token, const CardKeySet& cards) {
   std::string backend = chat::get_chat_backend(chat);
   Json history = chat::load_history(chat);
 
@@ -116,7 +155,7 @@ std::string render_chat_panel(const common::ChatSettings& chat, std::string_view
   if (history.empty()) {
     out += "<div class=\"empty-mini\">아직 대화가 없습니다. 아래에 질문이나 시킬 일을 입력해 보세요.</div>";
   }
-  for (const Json& turn : history) append_bubble(out, turn, true);
+  for (const Json& turn : history) append_bubble(out, turn, true, cards);
   out += "</div>\n<div id=\"chatImagePreview\" class=\"chat-image-preview\"></div>\n";
   out +=
       "<div class=\"chat-input-row\"><textarea id=\"chatInput\" class=\"chat-input\" "
@@ -124,7 +163,7 @@ std::string render_chat_panel(const common::ChatSettings& chat, std::string_view
       "onkeydown=\"chatKeydown(event)\" onpaste=\"handleChatPaste(event)\"></textarea>"
       "<button class=\"chat-send\" onclick=\"sendChat()\">보내기</button></div>\n";
   out += "<div id=\"chatStatus\" class=\"chat-status\"></div>\n";
-  out += render_chat_archive(chat);
+  out += render_chat_archive(chat, cards);
   out += "<script id=\"chatToken\" type=\"application/json\">";
   out += common::script_safe(common::json_string(page_token));
   out += "</script>\n</div>\n";

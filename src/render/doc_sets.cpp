@@ -48,6 +48,20 @@ std::unordered_map<std::string_view, const V*> index_of(const store::OrderedMap<
   return index;
 }
 
+struct MemberKey {
+  std::string key;
+  std::optional<std::string> part;
+};
+
+MemberKey member_key(const store::DocumentRow& row,
+                     const std::unordered_map<std::string_view, const store::GroupLink*>& link_of) {
+  if (auto link = link_of.find(row.filename); link != link_of.end()) {
+    return MemberKey{link->second->group_key, link->second->part};
+  }
+  if (auto group = parse_doc_group(row.filename)) return MemberKey{std::move(group->key), std::move(group->part)};
+  return MemberKey{std::string(SINGLE_KEY_PREFIX) + std::to_string(row.id), std::nullopt};
+}
+
 std::string search_text_of(const DocSet& set) {
   std::string text;
   for (const SetMember& m : set.members) {
@@ -196,17 +210,7 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
   std::vector<std::unordered_set<std::string>> names_of_set;
 
   for (store::DocumentRow& row : rows) {
-    std::string key;
-    std::optional<std::string> part;
-    if (auto link = link_of.find(row.filename); link != link_of.end()) {
-      key = link->second->group_key;
-      part = link->second->part;
-    } else if (auto group = parse_doc_group(row.filename)) {
-      key = std::move(group->key);
-      part = std::move(group->part);
-    } else {
-      key = std::string(SINGLE_KEY_PREFIX) + std::to_string(row.id);
-    }
+    auto [key, part] = member_key(row, link_of);
     auto [it, inserted] = set_of_key.emplace(key, sets.size());
     if (inserted) {
       sets.push_back(DocSet{});
@@ -228,6 +232,15 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
     if (auto it = memos.find(set.key); it != memos.end()) set.memos = std::move(it->second);
   }
   return sets;
+}
+
+std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentRow>& rows,
+                                                             const store::OrderedMap<store::GroupLink>& links) {
+  auto link_of = index_of(links);
+  std::unordered_map<long long, std::string> keys;
+  keys.reserve(rows.size());
+  for (const store::DocumentRow& row : rows) keys.emplace(row.id, member_key(row, link_of).key);
+  return keys;
 }
 
 void count_set(SetCounters& counters, const DocSet& set) {

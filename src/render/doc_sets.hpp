@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/json_text.hpp"
@@ -82,6 +83,13 @@ const std::string& memo_field(const store::MemoRow& memo, std::string_view name)
 
 // The memos grouped by doc_key, each group in file order.
 MemosByKey group_memos(std::vector<store::MemoRow> memos);
+
+// The group key of the card that shows each row, by row id: the key that
+// build_doc_sets gives the row (its link, the naming convention, or its own
+// single key). A row whose file a newer row of the same set already names is
+// shown by that set's card too.
+std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentRow>& rows,
+                                                             const store::OrderedMap<store::GroupLink>& links);
 
 // The sets in set order (first occurrence of each key over the rows, which
 // come newest first).

@@ -23,6 +23,9 @@ namespace {
 
 using common::append_escaped;
 
+// The page shows the sets of the newest this many rows.
+constexpr int PAGE_ROWS = 300;
+
 long long count_of(const std::map<std::string, long long>& counts, const std::string& key) {
   auto it = counts.find(key);
   return it == counts.end() ? 0 : it->second;
@@ -101,7 +104,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
                         const std::optional<std::string>& view_month) {
   const common::Date today = common::today_local();
   ViewMonth vm = resolve_view_month(view_month, today);
-  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, 300);
+  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, PAGE_ROWS);
   std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
 
   std::string stats;
@@ -114,6 +117,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
 
   SetCounters counters;
   std::vector<ScheduleItem> schedule_items;
+  CardKeySet card_keys;
   std::string cards;
   if (rows.empty()) {
     cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
@@ -122,6 +126,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
     std::vector<DocSet> sets =
         build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
     for (const DocSet& set : sets) {
+      card_keys.insert(set.key);
       count_set(counters, set);
       append_schedule_items(schedule_items, set, today);
       if (!cards.empty()) cards += '\n';
@@ -143,7 +148,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
   render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, fingerprint);
 
-  std::string chat_panel = render_chat_panel(settings.chat, page_token);
+  std::string chat_panel = render_chat_panel(settings.chat, page_token, card_keys);
 
   std::string out;
   out.reserve(assets::PAGE_CSS.size() + assets::PAGE_JS.size() + cards.size() + side_panel.size() +
@@ -169,6 +174,12 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   out += assets::PAGE_JS;
   out += "</script>\n</body>\n</html>\n";
   return out;
+}
+
+std::unordered_map<long long, std::string> card_keys_on_dashboard(const common::Settings& settings) {
+  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, PAGE_ROWS);
+  if (rows.empty()) return {};
+  return group_keys_by_row(rows, store::read_group_links(settings));
 }
 
 }  // namespace dashboard::render

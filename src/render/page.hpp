@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "common/clock.hpp"
 #include "common/settings.hpp"
@@ -26,5 +27,9 @@ ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const
 // an annotation file fails; the caller decides what a failed page means.
 std::string render_page(const common::Settings& settings, const std::string& page_token,
                         const std::optional<std::string>& view_month);
+
+// The group key of the card that shows each document the page would show, by
+// row id. Throws as render_page does.
+std::unordered_map<long long, std::string> card_keys_on_dashboard(const common::Settings& settings);
 
 }  // namespace dashboard::render

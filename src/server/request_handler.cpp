@@ -139,8 +139,16 @@ common::Json chat_images(const common::Json& payload) {
 }
 
 std::string route_chat_send(const common::Settings& settings, const common::Json& payload) {
-  common::Json reply = chat::send_message(settings, text_of(payload, "message"), chat_images(payload));
+  chat::TurnOptions options;
+  options.turn_id = text_of(payload, "turn_id");
+  options.card_keys = [&settings] { return render::card_keys_on_dashboard(settings); };
+  common::Json reply = chat::send_message(settings, text_of(payload, "message"), chat_images(payload), options);
   return common::json_text(reply, common::JsonChars::as_is);
+}
+
+std::string route_chat_stop(const common::Settings&, const common::Json& payload) {
+  std::string turn_id = text_of(payload, "turn_id");
+  return reply_ok(!turn_id.empty() && chat::stop_turn(turn_id));
 }
 
 std::string route_chat_settings(const common::Settings& settings, const common::Json& payload) {
@@ -171,6 +179,7 @@ const PostRoute* post_route(std::string_view target) {
       {"/delete-card", MAX_REQUEST_BYTES, route_delete_card},
       {"/link-card", MAX_REQUEST_BYTES, route_link_card},
       {"/ai-chat/send", MAX_CHAT_REQUEST_BYTES, route_chat_send},
+      {"/ai-chat/stop", MAX_REQUEST_BYTES, route_chat_stop},
       {"/chat-settings", MAX_REQUEST_BYTES, route_chat_settings},
       {"/chat-new", std::nullopt, route_chat_new},
   };

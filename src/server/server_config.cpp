@@ -1,6 +1,8 @@
 // Process start: settings and page token.
 #include "server/server_config.hpp"
 
+#include <exception>
+
 #include "platform/platform.hpp"
 #include "server/page_token.hpp"
 
@@ -11,6 +13,15 @@ std::shared_ptr<const ServerConfig> load_config() {
   config->settings = common::Settings::from_environment(platform::app_base_dir());
   config->page_token = make_page_token();
   return config;
+}
+
+std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors) {
+  try {
+    return load_config();
+  } catch (const std::exception& e) {
+    errors << e.what() << std::endl;
+    return nullptr;
+  }
 }
 
 std::string page_url(const common::Settings& settings) {

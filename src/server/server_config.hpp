@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "common/settings.hpp"
@@ -18,6 +19,11 @@ struct ServerConfig {
 // directory) and makes the page token. Throws when PAPYRN_DASHBOARD_PORT is not
 // a decimal whole number.
 std::shared_ptr<const ServerConfig> load_config();
+
+// load_config for a program entry: on failure writes the reason to `errors`
+// and returns nothing, so the entry can end with status 1 before any server or
+// window exists.
+std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors);
 
 // The page URL the entries open: http://127.0.0.1:<DASHBOARD_PORT>/
 std::string page_url(const common::Settings& settings);

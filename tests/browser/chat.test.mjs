@@ -1,6 +1,7 @@
 // The chat panel in a real browser against the real server: the markdown twin,
 // pasted images, the Enter key, sending with a fake claude tool on PATH, failed
-// sends, backend switches, a new conversation and the archive.
+// sends, the documents an answer drew on, stopping a send that waits, backend
+// switches, a new conversation and the archive.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, rmSync } from 'node:fs';
@@ -23,6 +24,7 @@ last=$(awk '
   END { print message }')
 case "$last" in
   *실패*) echo '요청을 처리할 수 없습니다'; exit 3 ;;
+  *멈춤*) sleep 300 & wait ;;
   *표*) cat <<'ANSWER'
 **정리**했습니다.
 | 항목 | 기한 | 비고 |
@@ -78,6 +80,48 @@ function writeHistory(turns) {
 }
 
 const bubbles = (page) => page.locator('#chatLog .chat-bubble');
+
+test('an answer shows the documents it drew on, and a source jumps to its card', async () => {
+  writeHistory([]);
+  const page = await openPage();
+  await page.fill('#chatInput', '현장체험학습 안전 관리');
+  await page.click('.chat-send');
+  const row = page.locator('#chatLog .chat-sources');
+  await row.waitFor();
+  assert.equal(await row.locator('.chat-sources-label').innerText(), '참고한 공문');
+  const source = row.locator('button.chat-source').first();
+  const name = await source.getAttribute('title');
+  assert.ok(name.includes('현장체험학습'), name);
+  const key = await source.getAttribute('data-jump');
+  await source.click();
+  const card = page.locator(`.card[data-group="${key.replace(/"/g, '\\"')}"]`);
+  await page.waitForFunction((k) => document.querySelector(`.card[data-group="${CSS.escape(k)}"]`).classList.contains('flash'), key);
+  assert.ok((await card.getAttribute('class')).includes('open'));
+  // The same row, from the server's markup, after a reload.
+  const live = await row.innerHTML();
+  await page.reload();
+  assert.equal(await page.locator('#chatLog .chat-sources').innerHTML(), live);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the send button stops a send that waits, and the stop shows like a failed turn', async () => {
+  writeHistory([]);
+  const page = await openPage();
+  const button = page.locator('.chat-send');
+  await page.fill('#chatInput', '멈춤 질문');
+  await button.click();
+  await page.waitForFunction(() => document.querySelector('.chat-send').textContent === '중지');
+  const stop = page.waitForResponse((r) => r.url().endsWith('/ai-chat/stop'));
+  await button.click();
+  assert.deepEqual(await (await stop).json(), { ok: true });
+  await page.waitForFunction(() => document.querySelectorAll('#chatLog .chat-bubble').length === 2);
+  assert.equal(await bubbles(page).nth(1).innerText(), '오류: 요청을 중지했습니다.');
+  assert.equal(await button.innerText(), '보내기');
+  assert.deepEqual(JSON.parse(readFileSync(dashboard.env.PAPYRN_CHAT_HISTORY_FILE, 'utf8')), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
 const statusText = (page) => page.locator('#chatStatus').textContent();
 
 // Pastes a small PNG of one colour into the chat input through a synthetic
@@ -240,7 +284,9 @@ test('a sent message shows the question and the answer without a reload, and the
 
   assert.equal(posted.headers()['content-type'], 'application/json');
   assert.equal(posted.headers()['x-papyrn-chat-token'], await page.evaluate(() => chatToken()));
-  assert.equal(posted.postData(), JSON.stringify({ message: '기한을 표로 정리해줘 <b>&', images: [] }));
+  const sent = JSON.parse(posted.postData());
+  assert.match(sent.turn_id, /^[0-9a-f]{32}$/, 'every send carries a fresh id by which it can be stopped');
+  assert.equal(posted.postData(), JSON.stringify({ message: '기한을 표로 정리해줘 <b>&', images: [], turn_id: sent.turn_id }));
 
   assert.equal(await answer.locator('table th').count(), 3);
   assert.equal(await answer.locator('table td code').textContent(), '서식');
@@ -289,7 +335,8 @@ test('failed sends: a tool failure, a refusal without text, a lost server, image
   const request = page.waitForRequest('**/ai-chat/send');
   await page.locator('.chat-send').click();
   const payload = JSON.parse((await request).postData());
-  assert.deepEqual(payload, { message: '', images: [{ base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mime_type: 'image/png' }] });
+  assert.deepEqual(payload, { message: '', images: [{ base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mime_type: 'image/png' }],
+    turn_id: payload.turn_id });
   assert.equal(await page.locator('#chatImagePreview').innerHTML(), '');
   assert.equal(await bubbles(page).nth(before + 5).locator('img.chat-bubble-img').getAttribute('src'), dataUrl);
   await page.locator('#chatLog .chat-bubble').nth(before + 6).waitFor();

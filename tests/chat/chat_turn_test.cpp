@@ -96,14 +96,14 @@ TEST_F(ChatTurnTest, ChecksRunInTheirOrder) {
 TEST_F(ChatTurnTest, AnswerIsStoredWithTheMaskedQuestion) {
   settings.chat.CHAT_BACKEND = "remote";  // anything but "api" goes to the command line
   Json reply = send("  담당자 010-1234-5678 에게 연락할까요?  ");
-  EXPECT_EQ(reply, (Json{{"ok", true}, {"reply", "답변입니다"}, {"backend", "remote"}}));
+  EXPECT_EQ(reply, (Json{{"ok", true}, {"reply", "답변입니다"}, {"backend", "remote"}, {"sources", Json::array()}}));
   Json history = load_history(settings.chat);
   ASSERT_EQ(history.size(), 2u);
   std::string stored = history[0]["content"];
   EXPECT_EQ(stored.find("010-1234-5678"), std::string::npos);
   EXPECT_NE(stored.find("[PHONE_MASKED]"), std::string::npos);
   EXPECT_FALSE(history[0].contains("images"));
-  EXPECT_EQ(history[1], (Json{{"role", "assistant"}, {"content", "답변입니다"}}));
+  EXPECT_EQ(history[1], (Json{{"role", "assistant"}, {"content", "답변입니다"}, {"sources", Json::array()}}));
   std::string received = testing::read_text(dir / "received.txt");
   EXPECT_EQ(received.find("010-1234-5678"), std::string::npos) << "the unfiltered text never reaches a backend";
   // The tool's input file has the platform's line ends.
@@ -197,7 +197,7 @@ TEST_F(ChatTurnTest, ImagesGoToTheApiAndAtMostThreeAreKept) {
   Json images = Json::array();
   for (int i = 0; i < 4; ++i) images.push_back(Json{{"base64", "QUJD" + std::to_string(i)}, {"mime_type", "image/png"}});
   Json reply = send("", images);
-  EXPECT_EQ(reply, (Json{{"ok", true}, {"reply", "그림 설명"}, {"backend", "api"}}));
+  EXPECT_EQ(reply, (Json{{"ok", true}, {"reply", "그림 설명"}, {"backend", "api"}, {"sources", Json::array()}}));
   Json history = load_history(settings.chat);
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0]["content"], "");

@@ -172,6 +172,50 @@ TEST_F(ChatPanel, TokenElementCannotBeClosedEarly) {
   }
 }
 
+// Stored sources may be of any shape a file can hold; only entries that name a
+// file are shown, a button only for a card that is on the page.
+TEST_F(ChatPanel, SourcesRowUnderAnAnswer) {
+  const std::string head = "<div class=\"chat-sources\"><span class=\"chat-sources-label\">참고한 공문</span>";
+  const std::string long_name = "가나다라마바사아자차카타파하가나다라마바사아자차카타.hwp";
+  static const CardKeySet cards = {"K<1>"};
+  struct Case {
+    const char* name;
+    Json sources;
+    std::string row;  // empty: no row
+  } cases[] = {
+      {"missing", nullptr, ""},
+      {"not a list", Json("a.hwp"), ""},
+      {"empty list", Json::array(), ""},
+      {"nothing that names a file",
+       Json::array({1, nullptr, Json{{"group_key", "K<1>"}}, Json{{"filename", ""}}, Json{{"filename", 3}}}), ""},
+      {"card on the page", Json::array({Json{{"filename", "a<&>.hwp"}, {"processed_at", "t"}, {"group_key", "K<1>"}}}),
+       head + "<button class=\"chat-source\" data-jump=\"K&lt;1&gt;\" title=\"a&lt;&amp;&gt;.hwp\" "
+              "onclick=\"jumpToCard(this.dataset.jump)\">a&lt;&amp;&gt;.hwp</button></div>\n"},
+      {"card not on the page, no card, a key of another type",
+       Json::array({Json{{"filename", "b.hwp"}, {"group_key", "gone"}}, Json{{"filename", "c.hwp"}, {"group_key", nullptr}},
+                    Json{{"filename", "d.hwp"}, {"group_key", 5}}}),
+       head + "<span class=\"chat-source chat-source-off\" title=\"b.hwp\">b.hwp</span>"
+              "<span class=\"chat-source chat-source-off\" title=\"c.hwp\">c.hwp</span>"
+              "<span class=\"chat-source chat-source-off\" title=\"d.hwp\">d.hwp</span></div>\n"},
+      {"long name", Json::array({Json{{"filename", long_name}}}),
+       head + "<span class=\"chat-source chat-source-off\" title=\"" + long_name +
+           "\">가나다라마바사아자차카타파하가나다라마바사아자…</span></div>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json answer = turn("assistant", "답");
+    if (!c.sources.is_null()) answer["sources"] = c.sources;
+    EXPECT_EQ(chat_sources_html(answer, cards), c.row);
+    history(Json::array({turn("user", "질문"), answer}));
+    std::string out = render_chat_panel(chat, "tok", cards);
+    EXPECT_EQ(count(out, "chat-sources-label"), c.row.empty() ? 0u : 1u);
+    if (!c.row.empty()) EXPECT_NE(out.find("답</div>\n" + c.row), std::string::npos) << "right under the bubble";
+  }
+  Json question = turn("user", "질문");
+  question["sources"] = Json::array({Json{{"filename", "a.hwp"}}});
+  EXPECT_EQ(chat_sources_html(question, cards), "") << "only answers have sources";
+}
+
 TEST_F(ChatPanel, ArchiveItemsNewestFirstWithoutThumbnails) {
   Json with_image = turn("user", "<img src=x onerror=alert(1)> 사진 질문");
   with_image["images"] = Json::array({Json{{"base64", "AAA"}, {"mime_type", "image/png"}}});

@@ -1,14 +1,24 @@
 // The chat routes through the real server: the image list rules, the body
-// limits, the reply forms, the backend switch and a new conversation, and whole
-// turns answered by a fake command-line tool and by a fake hosted API.
+// limits, the reply forms, the backend switch and a new conversation, whole
+// turns answered by a fake command-line tool and by a fake hosted API, the
+// documents an answer drew on, and stopping a turn that still runs.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <thread>
 
 #include "chat/chat_state.hpp"
 #include "common/json_text.hpp"
 #include "platform/paths.hpp"
+#include "store/annotations.hpp"
+#include "store/document_store.hpp"
+#include "store/search.hpp"
 #include "support/fake_api_server.hpp"
 #include "support/fake_tool.hpp"
 #include "support/http_client.hpp"
+#include "support/process_probe.hpp"
 #include "support/server_fixture.hpp"
 
 namespace dashboard::server {
@@ -96,7 +106,7 @@ TEST_F(ChatRoutesTest, NewConversationNeverReadsTheBody) {
 TEST_F(ChatRoutesTest, TurnThroughTheCommandLineLandsInTheHistory) {
   install_fake_claude("모레까지 제출하면 됩니다.");
   auto r = post("/ai-chat/send", "{\"message\": \"체험학습 신청서는 언제까지 내나요?\"}");
-  EXPECT_EQ(r.body, "{\"ok\": true, \"reply\": \"모레까지 제출하면 됩니다.\", \"backend\": \"cli\"}");
+  EXPECT_EQ(r.body, "{\"ok\": true, \"reply\": \"모레까지 제출하면 됩니다.\", \"backend\": \"cli\", \"sources\": []}");
   Json history = chat::load_history(chat());
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0]["content"], "체험학습 신청서는 언제까지 내나요?");
@@ -113,7 +123,7 @@ TEST_F(ChatRoutesTest, TurnThroughTheHostedApiKeepsOnlyUsableImages) {
   auto r = post("/ai-chat/send",
                 "{\"message\": \"이 사진은?\", \"images\": [\"text\", {\"mime_type\": \"image/png\"}, {\"base64\": \"\"}, "
                 "{\"base64\": \"QUJD\", \"name\": \"a.png\", \"size\": 3}, {\"base64\": \"REVG\", \"mime_type\": \"\"}]}");
-  EXPECT_EQ(r.body, "{\"ok\": true, \"reply\": \"사진 속 공문입니다.\", \"backend\": \"api\"}");
+  EXPECT_EQ(r.body, "{\"ok\": true, \"reply\": \"사진 속 공문입니다.\", \"backend\": \"api\", \"sources\": []}");
   ASSERT_EQ(api.requests().size(), 1u);
   EXPECT_EQ(api.requests()[0].target, "/api/paas/v4/chat/completions");
   Json history = chat::load_history(chat());
@@ -121,6 +131,139 @@ TEST_F(ChatRoutesTest, TurnThroughTheHostedApiKeepsOnlyUsableImages) {
   EXPECT_EQ(history[0]["images"], Json::array({Json{{"base64", "QUJD"}, {"mime_type", "image/png"}},
                                                Json{{"base64", "REVG"}, {"mime_type", ""}}}));
   EXPECT_EQ(history[1]["content"], "사진 속 공문입니다.");
+}
+
+// The sources name the documents of the context in search order, with the key
+// of the card that shows each; one beyond the newest 300 rows has none. The
+// stored answer carries them, and the panel shows them after a reload.
+TEST_F(ChatRoutesTest, AnswersNameTheDocumentsTheyDrewOn) {
+  const auto& db = server.settings().DB_PATH;
+  store::record_document(db, {"(한빛초등학교-1782 (본문) 교육지원청) 체험학습 안내.hwp", "ok", "오래된 체험학습 공문"});
+  for (int i = 0; i < 300; ++i) store::record_document(db, {"filler-" + std::to_string(i) + ".hwp", "ok", "다른 내용"});
+  store::record_document(db, {"체험학습 신청서.hwp", "ok", "체험학습 신청서 양식"});
+  store::record_document(db, {"체험학습 <결과> 보고.hwp", "ok", "체험학습 결과"});
+  store::set_group_link(server.settings(), "체험학습 신청서.hwp", "내 묶음 \"1\"", "첨부");
+  install_fake_claude("답변입니다.");
+
+  auto r = post("/ai-chat/send", "{\"message\": \"체험학습\"}");
+  Json reply = common::parse_json(r.body).value();
+  ASSERT_EQ(reply["ok"], true) << r.body;
+  std::vector<std::string> order;
+  for (const auto& doc : store::search_documents(db, "체험학습", 5)) order.push_back(doc.filename);
+  ASSERT_EQ(order.size(), 3u);
+  Json sources = reply["sources"];
+  ASSERT_EQ(sources.size(), 3u);
+  std::size_t at = 0;
+  for (const Json& source : sources) {
+    EXPECT_EQ(source["filename"], order[at++]);
+    EXPECT_EQ(std::vector<std::string>({"filename", "processed_at", "group_key"}),
+              (std::vector<std::string>{source.begin().key(), std::next(source.begin()).key(),
+                                        std::next(source.begin(), 2).key()}));
+    std::string name = source["filename"];
+    if (name == "체험학습 신청서.hwp") EXPECT_EQ(source["group_key"], "내 묶음 \"1\"");
+    if (name.starts_with("(한빛")) EXPECT_TRUE(source["group_key"].is_null()) << "beyond the newest 300 rows";
+    if (name.starts_with("체험학습 <")) EXPECT_EQ(source["group_key"].get<std::string>().rfind("__single__", 0), 0u);
+  }
+  EXPECT_EQ(std::next(reply.begin(), 3).key(), "sources");
+  Json history = chat::load_history(chat());
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[1]["sources"], sources);
+
+  std::string page = send_raw(server.port(), make_request("GET", "/", server.port())).body;
+  std::size_t row = page.find("<div class=\"chat-sources\"><span class=\"chat-sources-label\">참고한 공문</span>");
+  ASSERT_NE(row, std::string::npos);
+  std::string markup = page.substr(row, page.find("</div>", row) - row);
+  EXPECT_NE(markup.find("<button class=\"chat-source\" data-jump=\"내 묶음 &quot;1&quot;\" title=\"체험학습 신청서.hwp\" "
+                        "onclick=\"jumpToCard(this.dataset.jump)\">체험학습 신청서.hwp</button>"),
+            std::string::npos)
+      << markup;
+  EXPECT_NE(markup.find("<span class=\"chat-source chat-source-off\" title=\"(한빛초등학교-1782 (본문) 교육지원청) 체험학습 "
+                        "안내.hwp\">(한빛초등학교-1782 (본문) 교육지원청…</span>"),
+            std::string::npos)
+      << markup;
+  EXPECT_NE(markup.find("title=\"체험학습 &lt;결과&gt; 보고.hwp\""), std::string::npos) << markup;
+}
+
+// A fake claude that, while the file "hang" lies beside it, starts a child that
+// never ends and waits for it, writing both process ids to "pids".
+class StopTest : public ChatRoutesTest {
+ protected:
+  std::filesystem::path bin() { return server.dir() / "bin"; }
+  void SetUp() override {
+    const std::string dir = platform::path_to_utf8(bin());
+#ifdef _WIN32
+    server.mutable_settings().chat.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(testing::install_fake_tool(
+        bin(), "claude",
+        "if-exists " + dir + "\\hang child\nif-exists " + dir + "\\hang sleep 300000\nout 제때 온 답변\n"));
+#else
+    auto tool = bin() / "claude";
+    testing::write_text(tool, "#!/bin/sh\nD='" + dir +
+                                  "'\nif [ -f \"$D/hang\" ]; then\n  echo $$ >> \"$D/pids\"\n  sleep 300 &\n"
+                                  "  echo $! >> \"$D/pids\"\n  wait\nfi\ncat > /dev/null\nprintf '%s' '제때 온 답변'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+#endif
+    testing::write_text(bin() / "hang", "");
+    server.mutable_settings().chat.CHAT_TIMEOUT = 60;
+  }
+  std::future<std::string> send_turn(const std::string& id) {
+    return std::async(std::launch::async, [this, id] {
+      return post("/ai-chat/send", "{\"message\": \"질문 " + id + "\", \"turn_id\": \"" + id + "\"}").body;
+    });
+  }
+  // Waits until `n` tools have written both of their process ids.
+  std::vector<int> wait_for_tools(std::size_t n) {
+    for (int i = 0; i < 200; ++i) {
+      std::istringstream in(testing::read_text(bin() / "pids"));
+      std::vector<int> pids;
+      for (int pid; in >> pid;) pids.push_back(pid);
+      if (pids.size() >= 2 * n) return pids;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the fake tools did not start";
+    return {};
+  }
+  std::string stop(const std::string& id) { return post("/ai-chat/stop", "{\"turn_id\": \"" + id + "\"}").body; }
+};
+
+bool gone(int pid) { return testing::process_gone(pid, std::chrono::seconds(2)); }
+
+TEST_F(StopTest, AStoppedTurnEndsItsToolFreesItsSlotAndLeavesNoTrace) {
+  const std::string stopped = "{\"ok\": false, \"error\": \"요청을 중지했습니다.\"}";
+  auto first = send_turn("t1");
+  auto second = send_turn("t2");
+  std::vector<int> pids = wait_for_tools(2);
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop("t1"), "{\"ok\": true}");
+  EXPECT_EQ(first.get(), stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+  // Its slot is free: with the second turn still running, a third is served.
+  std::filesystem::remove(bin() / "hang");
+  EXPECT_EQ(post("/ai-chat/send", "{\"message\": \"다음 질문\"}").body,
+            "{\"ok\": true, \"reply\": \"제때 온 답변\", \"backend\": \"cli\", \"sources\": []}");
+  EXPECT_EQ(stop("t2"), "{\"ok\": true}");
+  EXPECT_EQ(second.get(), stopped);
+  for (int pid : pids) EXPECT_TRUE(gone(pid)) << pid;
+
+  for (const std::string id : {"t1", "t2", "unknown", ""}) EXPECT_EQ(stop(id), "{\"ok\": false}") << id;
+  Json history = chat::load_history(chat());
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0]["content"], "다음 질문");
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    EXPECT_EQ(platform::path_to_utf8(entry.path().filename()).find("papyrn-chat-"), std::string::npos)
+        << platform::path_to_utf8(entry.path());
+  }
+}
+
+TEST_F(StopTest, StopIsRefusedWithoutTheToken) {
+  auto turn = send_turn("t1");
+  wait_for_tools(1);
+  std::string body = "{\"turn_id\": \"t1\"}";
+  auto r = send_raw(server.port(), make_request("POST", "/ai-chat/stop", server.port(), {}, &body));
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(stop("t1"), "{\"ok\": true}");
+  turn.get();
 }
 
 }  // namespace

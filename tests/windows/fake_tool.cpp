@@ -6,7 +6,8 @@
 // it says, one step a line:
 //   out TEXT | err TEXT        write to standard output or error
 //   write-arg N TEXT           write TEXT into the file named by argument N
-//   child                      start a copy of itself that sleeps for ever; its process id goes to "child"
+//   child                      start a copy of itself that sleeps for ever; its process id goes to
+//                              "child", and this process's and then its id are added to "pids"
 //   sleep MS                   wait
 //   lock PATH                  take the dashboard's change lock of PATH until the end
 //   log-args-to VARIABLE       append each argument as a line to the file the variable names
@@ -157,6 +158,8 @@ int main() {
         if (::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                              &startup, &started)) {
           write_file(dir / "child", std::to_string(started.dwProcessId));
+        write_file(dir / "pids",
+                   std::to_string(::GetCurrentProcessId()) + "\n" + std::to_string(started.dwProcessId) + "\n", true);
           ::CloseHandle(started.hThread);
           ::CloseHandle(started.hProcess);
         }
