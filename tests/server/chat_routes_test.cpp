@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "support/fake_tool.hpp"
 #include "support/http_client.hpp"
 #include "support/process_probe.hpp"
+#include "support/scoped_env.hpp"
 #include "support/server_fixture.hpp"
 
 namespace dashboard::server {
@@ -204,7 +206,18 @@ class StopTest : public ChatRoutesTest {
 #endif
     testing::write_text(bin() / "hang", "");
     server.mutable_settings().chat.CHAT_TIMEOUT = 60;
+    // A temporary directory of this test's own, so that what other tests
+    // running at the same time leave there for a moment does not count.
+    std::filesystem::create_directories(server.dir() / "tmp");
+    tmp_ = std::make_unique<testing::ScopedEnv>(TMP_VARIABLE, platform::path_to_utf8(server.dir() / "tmp"));
   }
+  void TearDown() override { tmp_.reset(); }
+#ifdef _WIN32
+  static constexpr const char* TMP_VARIABLE = "TMP";
+#else
+  static constexpr const char* TMP_VARIABLE = "TMPDIR";
+#endif
+  std::unique_ptr<testing::ScopedEnv> tmp_;
   std::future<std::string> send_turn(const std::string& id) {
     return std::async(std::launch::async, [this, id] {
       return post("/ai-chat/send", "{\"message\": \"질문 " + id + "\", \"turn_id\": \"" + id + "\"}").body;

@@ -30,10 +30,16 @@ TEST(HttpServer, RunningOutOfDescriptorsDropsConnectionsNotTheServer) {
   constexpr int HELD = 3 * LIMIT;
   testing::TempDir dir;
   const int port = testing::free_port();
+  auto env = testing::console_server_env(dir / "state", port, dir / "bin");
+  // In a sanitizer build: UBSan proves a vtable readable through a pipe of its
+  // own, which it cannot make with no descriptor left, and then reports every
+  // virtual call as made through an invalid vptr. That check is off here.
+  testing::write_text(dir / "ubsan.supp", "vptr_check:*\n");
+  env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:suppressions=" + (dir / "ubsan.supp").string();
   testing::Subprocess child(
       {"/bin/sh", "-c", "ulimit -n " + std::to_string(LIMIT) + " && exec \"$0\"",
        std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
-      testing::console_server_env(dir / "state", port, dir / "bin"));
+      env);
   ASSERT_EQ(child.read_lines(2, 10s).rfind("대시보드 서버 시작", 0), 0u);
 
   {
