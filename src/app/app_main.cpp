@@ -3,7 +3,7 @@
 // port) and ends the process at once with status 0 when the window closes.
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
@@ -13,8 +13,14 @@ int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
   // A setting that cannot be read (a port that is no number, say) stops the
   // start before any server or window exists.
-  auto config = dashboard::server::load_config_or_report(std::cerr);
-  if (!config) return 1;
+  std::ostringstream errors;
+  auto config = dashboard::server::load_config_or_report(errors);
+  if (!config) {
+    std::string message = errors.str();
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    dashboard::platform::show_start_failure("공문 처리 대시보드", message);
+    return 1;
+  }
   auto server = dashboard::server::start_server_background(config);
   // The web engine's profile goes beside the database, in the state directory
   // (the program's own folder may not be writable).

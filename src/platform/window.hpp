@@ -23,4 +23,9 @@ struct WindowSpec {
 // user closes it. A failure of the window shell itself ends the process.
 void run_window(const WindowSpec& spec, int& argc, char**& argv);
 
+// Tells the user why the window entry could not start: on standard error, and
+// on Windows in a message box too (a program without a console has no
+// standard error anyone reads). Returns when the user has read it.
+void show_start_failure(const std::string& title, const std::string& message);
+
 }  // namespace dashboard::platform

@@ -208,12 +208,17 @@ TEST(RealWindowsWebView2, ThePageInTheWindowAndClosingEndsWithZero) {
   EXPECT_EQ(app.wait(10s), 0);
 }
 
-// No display is needed: the setting is read before any window exists.
+// The setting is read before any window exists; a program without a console
+// says why in a message box, and ends with status 1 once it is closed.
 TEST(WindowEntry, PortSettingThatIsNotANumberEndsWithStatusOne) {
   for (const char* value : {"87a", "", "99999"}) {
     SCOPED_TRACE(value);
     testing::Subprocess app({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"},
                             {{"PAPYRN_DASHBOARD_PORT", value}});
+    ShownWindow box = wait_for_window(L"#32770");
+    ASSERT_NE(box.handle, nullptr) << "no message box";
+    EXPECT_EQ(testing::narrow(box.title), "공문 처리 대시보드");
+    ::PostMessageW(box.handle, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(app.wait(10s), 1);
   }
 }

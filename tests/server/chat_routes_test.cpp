@@ -206,6 +206,10 @@ class StopTest : public ChatRoutesTest {
 #endif
     testing::write_text(bin() / "hang", "");
     server.mutable_settings().chat.CHAT_TIMEOUT = 60;
+    // The database exists before the turns start: two first uses at once
+    // would both lay its schema, and under a loaded Wine one waited out the
+    // busy time-out.
+    store::status_fingerprint(server.settings().DB_PATH);
     // A temporary directory of this test's own, so that what other tests
     // running at the same time leave there for a moment does not count.
     std::filesystem::create_directories(server.dir() / "tmp");

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <iostream>
+
 #include "platform/window.hpp"
 
 namespace dashboard::platform {
@@ -24,5 +26,7 @@ void run_window(const WindowSpec& spec, int& argc, char**& argv) {
   gtk_widget_show_all(window);
   gtk_main();
 }
+
+void show_start_failure(const std::string&, const std::string& message) { std::cerr << message << std::endl; }
 
 }  // namespace dashboard::platform

@@ -6,7 +6,11 @@
 
 #include <objbase.h>
 
+#include <exception>
+#include <iostream>
+
 #include "platform/window.hpp"
+#include "platform/windows/text-windows.hpp"
 #include "platform/windows/window/window_parts.hpp"
 
 namespace dashboard::platform {
@@ -35,6 +39,16 @@ void run_window(const WindowSpec& spec, int&, char**&) {
     if (window::run_edge_app(spec, *edge)) return;
   }
   window::run_browser_notice(spec);
+}
+
+void show_start_failure(const std::string& title, const std::string& message) {
+  std::cerr << message << std::endl;
+  try {
+    ::MessageBoxW(nullptr, detail::to_wide(message).c_str(), detail::to_wide(title).c_str(),
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  } catch (const std::exception&) {
+    // Not UTF-8: standard error has it; there is nothing better to show.
+  }
 }
 
 }  // namespace dashboard::platform
@@ -75,6 +89,16 @@ SIZE outer_size(int width, int height, DWORD style, UINT dpi) {
     ::AdjustWindowRectEx(&rect, style, FALSE, 0);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void show_start_failure(const std::string& title, const std::string& message) {
+  std::cerr << message << std::endl;
+  try {
+    ::MessageBoxW(nullptr, detail::to_wide(message).c_str(), detail::to_wide(title).c_str(),
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  } catch (const std::exception&) {
+    // Not UTF-8: standard error has it; there is nothing better to show.
+  }
 }
 
 }  // namespace dashboard::platform::window
