@@ -102,11 +102,14 @@ std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int lim
     // Sorting whole rows would carry every full text through the sorter (and
     // out to a temporary file), so only the ids are sorted; the rows are then
     // read by id, in that order, inside the same transaction and so from the
-    // same state of the file.
+    // same state of the file. The first `limit` ids are taken by stepping, as
+    // LIMIT would give them (a negative limit, like LIMIT's, takes all):
+    // SQLite's plain sorter is cheaper here than the bounded one of LIMIT.
     std::vector<long long> ids;
-    SQLite::Statement order(c, "SELECT id FROM documents ORDER BY processed_at DESC, id DESC LIMIT ?");
-    order.bind(1, limit);
-    while (order.executeStep()) ids.push_back(order.getColumn(0).getInt64());
+    SQLite::Statement order(c, "SELECT id FROM documents ORDER BY processed_at DESC, id DESC");
+    while ((limit < 0 || ids.size() < static_cast<std::size_t>(limit)) && order.executeStep()) {
+      ids.push_back(order.getColumn(0).getInt64());
+    }
     rows.reserve(ids.size());
     SQLite::Statement row(c, std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE id = ?");
     for (long long id : ids) {
