@@ -210,13 +210,11 @@ StatusBadge status_badge(std::string_view status) {
   return StatusBadge{"badge-muted", std::string(status)};
 }
 
-std::string render_card(const DocSet& set) {
+void append_card(std::string& out, const DocSet& set) {
   const SetMember& primary = primary_of(set);
-  std::string out;
-  out.reserve(set.search_text.size() + primary.row.detail.value_or("").size() + 4096);
   out += "<div class=\"card\" data-search=\"";
-  // Lower-casing already made the search text valid UTF-8.
-  common::append_escaped(out, set.search_text);
+  // Lower-casing makes the search text valid UTF-8 as it goes.
+  append_search_text_escaped(out, set);
   out += '"';
   put_attribute(out, "data-doctype", set.doctype);
   put_attribute(out, "data-processed", set.latest_processed);
@@ -246,6 +244,11 @@ std::string render_card(const DocSet& set) {
   render_links(out, primary.row);
   render_memos(out, set);
   out += "</div>\n</div>";
+}
+
+std::string render_card(const DocSet& set) {
+  std::string out;
+  append_card(out, set);
   return out;
 }
 
