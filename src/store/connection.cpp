@@ -1,29 +1,12 @@
 // Connection scope and schema. The schema only grows: an older file gets the two
 // added columns, and a file without the full-text index gets it filled from all
-// existing rows in the same transaction as the operation. A file that already
-// holds every object of the schema is recognised by one catalogue query, and
-// the schema steps, which would all be no-ops on it, are left out.
+// existing rows in the same transaction as the operation.
 #include "store/connection.hpp"
 
 #include <sqlite3.h>
 
 namespace dashboard::store::detail {
 namespace {
-
-// 1 iff the table has both added columns and the index table and its three
-// triggers exist by name: then every schema step would change nothing (the
-// creations find their objects, the additions their columns, and no rebuild is
-// due). Names are compared exactly; a file with other letter case only runs
-// the steps, which then change nothing either.
-constexpr const char* SCHEMA_COMPLETE_QUERY =
-    "SELECT (SELECT COUNT(*) FROM pragma_table_info('documents') WHERE name IN ('detail', 'fields_json')) = 2 "
-    "AND (SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name = 'documents_fts') "
-    "OR (type = 'trigger' AND name IN ('documents_fts_ai', 'documents_fts_ad', 'documents_fts_au'))) = 4";
-
-bool schema_complete(SQLite::Database& db) {
-  SQLite::Statement q(db, SCHEMA_COMPLETE_QUERY);
-  return q.executeStep() && q.getColumn(0).getInt() == 1;
-}
 
 bool has_column(SQLite::Database& db, const char* column) {
   return sqlite3_table_column_metadata(db.getHandle(), nullptr, "documents", column, nullptr, nullptr, nullptr,
@@ -102,7 +85,7 @@ void with_connection(const std::filesystem::path& path, const std::function<void
   configure_sqlite_once();
   SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
   bool needs_rebuild = false;
-  if (!schema_complete(db)) apply_schema(db, needs_rebuild);
+  apply_schema(db, needs_rebuild);
   SQLite::Transaction transaction(db);  // rolled back by its destructor unless committed
   if (needs_rebuild) db.exec("INSERT INTO documents_fts(documents_fts) VALUES ('rebuild')");
   work(db);
