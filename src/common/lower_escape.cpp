@@ -137,38 +137,62 @@ BlockScan scan_sse2(const char* p, std::size_t n, bool line_feeds_as_blanks) {
 
 #if DASHBOARD_LOWER_ESCAPE_AVX2
 
-// scan_sse2 thirty-two bytes at a time, for processors with AVX2; fewer than
-// 33 bytes are left to the caller.
+// scan_sse2's check thirty-two bytes at a time, for processors with AVX2, with
+// the byte classes looked up by nibble instead of compared one by one: a bit
+// per class in a table by high nibble, the same bits in one by low nibble, and
+// a byte is in a class iff both lookups have its bit. Fewer than 33 bytes are
+// left to the caller.
+namespace nibble {
+constexpr char LINE_FEED = 0x01;   // 0A
+constexpr char MARKUP_2 = 0x02;    // 22 " 26 & 27 '
+constexpr char MARKUP_3 = 0x04;    // 3C < 3E >
+constexpr char CAPITAL_4 = 0x08;   // 41..4F
+constexpr char CAPITAL_5 = 0x10;   // 50..5A
+constexpr char LEAD = 0x20;        // E3..E9, EB, EC
+constexpr char LEAD_EA = 0x40;     // EA, caseless before B0..BF
+constexpr char LEAD_ED = static_cast<char>(0x80);  // ED, caseless before 80..9F
+constexpr char CHANGES = LINE_FEED | MARKUP_2 | MARKUP_3 | CAPITAL_4 | CAPITAL_5;
+}  // namespace nibble
+
 __attribute__((target("avx2"))) BlockScan scan_avx2(const char* p, std::size_t n, bool line_feeds_as_blanks) {
-  const __m256i upper_lo = _mm256_set1_epi8('A' - 1), upper_hi = _mm256_set1_epi8('Z' + 1);
-  const __m256i amp = _mm256_set1_epi8('&'), lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>');
-  const __m256i quot = _mm256_set1_epi8('"'), apos = _mm256_set1_epi8('\'');
-  const __m256i line_feed = _mm256_set1_epi8(line_feeds_as_blanks ? '\n' : '&');
-  const __m256i first_lead = _mm256_set1_epi8(static_cast<char>(0xE3)), six = _mm256_set1_epi8(6);
-  const __m256i eb = _mm256_set1_epi8(static_cast<char>(0xEB)), ec = _mm256_set1_epi8(static_cast<char>(0xEC));
-  const __m256i ea = _mm256_set1_epi8(static_cast<char>(0xEA)), ed = _mm256_set1_epi8(static_cast<char>(0xED));
-  const __m256i b0 = _mm256_set1_epi8(static_cast<char>(0xB0)), x9f = _mm256_set1_epi8(static_cast<char>(0x9F));
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0)), zero = _mm256_setzero_si256();
+  using namespace nibble;
+  const char lf = line_feeds_as_blanks ? LINE_FEED : 0;
+  const char cap = CAPITAL_4 | CAPITAL_5;
+  const __m128i by_high = _mm_setr_epi8(LINE_FEED, 0, MARKUP_2, MARKUP_3, CAPITAL_4, CAPITAL_5, 0, 0, 0, 0, 0, 0, 0,
+                                        0, LEAD | LEAD_EA | LEAD_ED, 0);
+  const __m128i by_low = _mm_setr_epi8(
+      CAPITAL_5, cap, MARKUP_2 | cap, cap | LEAD, cap | LEAD, cap | LEAD, MARKUP_2 | cap | LEAD, MARKUP_2 | cap | LEAD,
+      cap | LEAD, cap | LEAD, static_cast<char>(lf | cap | LEAD_EA), CAPITAL_4 | LEAD, MARKUP_3 | CAPITAL_4 | LEAD,
+      CAPITAL_4 | LEAD_ED, MARKUP_3 | CAPITAL_4, CAPITAL_4);
+  // The byte after a lead: B0..FF lets EA pass, 00..9F lets ED pass (a byte
+  // that is no continuation fails the sequence check anyway).
+  const __m128i after_lead = _mm_setr_epi8(LEAD_ED, LEAD_ED, LEAD_ED, LEAD_ED, LEAD_ED, LEAD_ED, LEAD_ED, LEAD_ED,
+                                           LEAD_ED, LEAD_ED, 0, LEAD_EA, LEAD_EA, LEAD_EA, LEAD_EA, LEAD_EA);
+  const __m256i high_table = _mm256_broadcastsi128_si256(by_high);
+  const __m256i low_table = _mm256_broadcastsi128_si256(by_low);
+  const __m256i next_table = _mm256_broadcastsi128_si256(after_lead);
+  const __m256i nibble_mask = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+  const __m256i changes = _mm256_set1_epi8(CHANGES), lead_always = _mm256_set1_epi8(LEAD);
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
   std::size_t i = 0;
   while (n - i >= 33) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    __m256i ascii = _mm256_and_si256(_mm256_cmpgt_epi8(v, upper_lo), _mm256_cmpgt_epi8(upper_hi, v));
-    ascii = _mm256_or_si256(ascii, _mm256_or_si256(_mm256_cmpeq_epi8(v, amp), _mm256_cmpeq_epi8(v, lt)));
-    ascii = _mm256_or_si256(ascii, _mm256_or_si256(_mm256_cmpeq_epi8(v, gt), _mm256_cmpeq_epi8(v, quot)));
-    ascii = _mm256_or_si256(ascii, _mm256_or_si256(_mm256_cmpeq_epi8(v, apos), _mm256_cmpeq_epi8(v, line_feed)));
+    const __m256i cls = _mm256_and_si256(
+        _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble_mask)),
+        _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble_mask)));
+    const __m256i next_cls =
+        _mm256_shuffle_epi8(next_table, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble_mask));
+    // Masks with a bit set for each byte that is NOT in the class.
+    const __m256i not_changing = _mm256_cmpeq_epi8(_mm256_and_si256(cls, changes), zero);
+    const __m256i not_lead = _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_or_si256(lead_always, next_cls)), zero);
     const __m256i cont = _mm256_cmpgt_epi8(c0, v);
-    __m256i lead = _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v, first_lead), six), zero);
-    lead = _mm256_or_si256(lead, _mm256_or_si256(_mm256_cmpeq_epi8(v, eb), _mm256_cmpeq_epi8(v, ec)));
-    const __m256i from_b0 = _mm256_cmpeq_epi8(_mm256_max_epu8(next, b0), next);
-    const __m256i to_9f = _mm256_cmpeq_epi8(_mm256_min_epu8(next, x9f), next);
-    lead = _mm256_or_si256(lead, _mm256_and_si256(_mm256_cmpeq_epi8(v, ea), from_b0));
-    lead = _mm256_or_si256(lead, _mm256_and_si256(_mm256_cmpeq_epi8(v, ed), to_9f));
+    const std::uint64_t all = 0xFFFFFFFFu;
     const auto high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
     const auto c = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(cont)));
-    const auto l = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lead)));
-    const std::uint64_t trouble =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(ascii)) | (high & ~c & ~l) | ((c ^ ((l << 1) | (l << 2))) & 0xFFFFFFFFu);
+    const std::uint64_t l = ~static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(not_lead))) & all;
+    const std::uint64_t ascii = ~static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(not_changing))) & all;
+    const std::uint64_t trouble = ascii | (high & ~c & ~l) | ((c ^ ((l << 1) | (l << 2))) & all);
     if (trouble != 0) return {i + stop_at(trouble, l), true};
     i += clean_prefix(l, 32);
   }

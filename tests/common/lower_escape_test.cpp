@@ -48,6 +48,26 @@ TEST(AppendLowerEscaped, EveryCodePointBetweenNeighbours) {
   }
 }
 
+TEST(AppendLowerEscaped, EveryCodePointInsideCaselessText) {
+  // Each code point after a run of Hangul long enough that the blocks checked
+  // at once reach it, the run's length varying so that it stands at every
+  // place of a block. U+0130 and the capital sigma would send the whole text
+  // the way of to_lower; the table covers them.
+  for (char32_t first = 0; first <= 0x10FFFF; first += 4096) {
+    std::u32string block;
+    for (char32_t cp = first; cp < first + 4096 && cp <= 0x10FFFF; ++cp) {
+      if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x130 || cp == 0x3A3) continue;
+      block.append(11 + cp % 13, U'\uD55C');
+      block += cp;
+    }
+    block.append(12, U'\uAE00');
+    std::string text = from_u32(block);
+    for (LineFeeds mode : {LineFeeds::keep, LineFeeds::as_blanks}) {
+      ASSERT_EQ(fused(text, mode), reference(text, mode)) << "block from U+" << std::hex << static_cast<unsigned>(first);
+    }
+  }
+}
+
 TEST(AppendLowerEscaped, Table) {
   static const struct {
     const char* name;
