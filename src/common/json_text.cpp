@@ -180,13 +180,13 @@ std::optional<Json> parse_json(std::string_view text) {
 std::string script_safe(std::string_view json) {
   std::string out;
   out.reserve(json.size());
-  for (char c : json) {
-    if (c == '<') {
-      out += "\\u003c";
-    } else {
-      out += c;
-    }
+  std::size_t run = 0;
+  for (std::size_t i = json.find('<'); i != std::string_view::npos; i = json.find('<', run)) {
+    out.append(json.substr(run, i - run));
+    out += "\\u003c";
+    run = i + 1;
   }
+  out.append(json.substr(run));
   return out;
 }
 
