@@ -56,9 +56,11 @@ class Dashboard:
     """A console server over a fresh state directory; `sample` rows first.
     `share`: another Dashboard whose state directory this one serves too, as a
     second process over the same files. `nofile`: the descriptor limit of the
-    server process."""
+    server process. `programs`: the directory of the programs to run (default BIN)."""
 
-    def __init__(self, sample=0, detail_bytes=10000, env=None, fake_bin=None, share=None, nofile=None):
+    def __init__(self, sample=0, detail_bytes=10000, env=None, fake_bin=None, share=None, nofile=None,
+                 programs=None, seed=1):
+        self.programs = programs or BIN
         self.owns_dir = share is None
         self.dir = tempfile.mkdtemp(prefix="dashboard-load-") if share is None else share.dir
         self.bin_dir = tempfile.mkdtemp(prefix="bin-", dir=self.dir)
@@ -76,12 +78,12 @@ class Dashboard:
         self.env = base
         self.db = base["PAPYRN_DASHBOARD_DB"]
         if sample:
-            self.sample(sample, detail_bytes)
+            self.sample(sample, detail_bytes, seed)
         def limit_descriptors():
             import resource
             resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
 
-        self.proc = subprocess.Popen([os.path.join(BIN, "papyrn-dashboard-server")], env=self.env,
+        self.proc = subprocess.Popen([os.path.join(self.programs, "papyrn-dashboard-server")], env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                      preexec_fn=limit_descriptors if nofile else None)
         self.pid = self.proc.pid
@@ -100,7 +102,7 @@ class Dashboard:
         self.token = page_token(request("GET", "/", port=self.port, timeout=60)[2])
 
     def sample(self, count, detail_bytes=10000, seed=1):
-        subprocess.run([os.path.join(BIN, "papyrn-dashboard-sample"), "--count", str(count), "--detail-bytes",
+        subprocess.run([os.path.join(self.programs, "papyrn-dashboard-sample"), "--count", str(count), "--detail-bytes",
                         str(detail_bytes), "--seed", str(seed)], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, timeout=120)
 

@@ -1,6 +1,14 @@
-// Page render against a plain SQLite read of the same rows: 300 sample documents
-// with full texts of about 10 KB and some memos and marks. Prints both times and
-// their ratio; rendering should cost no more than four times the read.
+// The page render and the status fingerprint against their floors, on sample
+// databases of 300, 1,000 and 3,000 documents with full texts of about 10 KB
+// (the page shows 300 in every case) and memos and marks on a third of the
+// newest sets. The floor of a render reads the same 300 rows with the SQLite C
+// API and escapes their text once; the floor of the fingerprint runs its one
+// query on a fresh connection.
+//
+//   render_bench [Google Benchmark flags]
+//   render_bench --once render|floor|status|status-floor ROWS
+//       builds the database, warms up, then makes one call of `measured_call`:
+//       for an instruction count under callgrind --toggle-collect=*measured_call*
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -8,12 +16,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/html.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
 #include "store/annotations.hpp"
@@ -25,7 +36,8 @@ namespace {
 
 using namespace dashboard;
 
-constexpr int ROWS = 300;
+constexpr int SHOWN = 300;
+constexpr int TABLE_SIZES[] = {300, 1000, 3000};
 
 // A scratch directory for the benchmark database and annotation files.
 class ScratchDir {
@@ -47,32 +59,35 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Fills the database through the sample tool, the way a benchmark database is
-// meant to be made, then adds memos and marks to a third of the sets.
+void run_sample_tool(const common::Settings& settings, int rows) {
+  ::setenv("PAPYRN_DASHBOARD_DB", settings.DB_PATH.c_str(), 1);
+  ::setenv("PAPYRN_DASHBOARD_HTML", settings.DASHBOARD_HTML_PATH.c_str(), 1);
+  std::string tool = (platform::app_base_dir() / "papyrn-dashboard-sample").string();
+  std::vector<std::string> args = {tool, "--count", std::to_string(rows), "--detail-bytes", "10000"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + tool);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sample tool failed");
+}
+
+// A database filled through the sample tool, the way a benchmark database is
+// meant to be made, with memos and marks on a third of the sets shown.
 struct Fixture {
   ScratchDir dir;
   common::Settings settings = common::Settings::in_directory(dir.path());
 
-  Fixture() {
-    ::setenv("PAPYRN_DASHBOARD_DB", settings.DB_PATH.c_str(), 1);
-    ::setenv("PAPYRN_DASHBOARD_HTML", (dir.path() / "dashboard.html").c_str(), 1);
-    std::string tool = (platform::app_base_dir() / "papyrn-dashboard-sample").string();
-    std::vector<std::string> args = {tool, "--count", std::to_string(ROWS), "--detail-bytes", "10000"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start " + tool);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sample tool failed");
-
-    auto rows = store::list_documents(settings.DB_PATH, ROWS);
-    if (rows.size() != ROWS) throw std::runtime_error("sample database has too few rows");
-    for (std::size_t i = 0; i < rows.size(); i += 3) {
-      std::string key = "__single__" + std::to_string(rows[i].id);
+  explicit Fixture(int rows) {
+    run_sample_tool(settings, rows);
+    auto shown = store::list_documents(settings.DB_PATH, SHOWN);
+    if (shown.size() != SHOWN) throw std::runtime_error("sample database has too few rows");
+    for (std::size_t i = 0; i < shown.size(); i += 3) {
+      std::string key = "__single__" + std::to_string(shown[i].id);
       store::append_feedback(settings, "처리 메모 " + std::to_string(i) + ": 담당자에게 전달, \"확인\" 필요", key);
       store::set_card_status(settings, key, i % 2 ? "done" : "hold");
       store::set_card_assignment(settings, key, i % 2 ? "mine" : "fyi");
@@ -80,99 +95,123 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
-  return f;
+const common::Settings& settings_for(int rows) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  auto& f = fixtures[rows];
+  if (!f) f = std::make_unique<Fixture>(rows);
+  return f->settings;
 }
 
-void BM_RenderPage(benchmark::State& state) {
-  const auto& settings = fixture().settings;
+std::size_t render(const common::Settings& settings) {
+  return render::render_page(settings, "token", std::nullopt).size();
+}
+
+// The rows the page shows, read as cheaply as the C API allows without an
+// index: the ids in page order first (so the sorter carries two columns, not
+// whole rows), then each row by id; every text value escaped once into one
+// buffer, as the page would hold it.
+std::size_t floor_read(const common::Settings& settings) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(settings.DB_PATH.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open the database");
+  }
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  std::vector<sqlite3_int64> ids;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id FROM documents ORDER BY processed_at DESC, id DESC LIMIT ?", -1, &q, nullptr);
+  sqlite3_bind_int(q, 1, SHOWN);
+  while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0));
+  sqlite3_finalize(q);
+  sqlite3_prepare_v2(db,
+                     "SELECT id, filename, processed_at, status, summary, converted_path, backup_path, detail, "
+                     "fields_json FROM documents WHERE id = ?",
+                     -1, &q, nullptr);
+  std::string out;
+  for (sqlite3_int64 id : ids) {
+    sqlite3_bind_int64(q, 1, id);
+    if (sqlite3_step(q) == SQLITE_ROW) {
+      for (int c = 1; c < 9; ++c) {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(q, c));
+        common::append_escaped(out, std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(q, c))));
+      }
+    }
+    sqlite3_reset(q);
+  }
+  sqlite3_finalize(q);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  if (ids.size() != SHOWN) throw std::runtime_error("wrong row count");
+  return out.size();
+}
+
+std::size_t status(const common::Settings& settings) { return store::status_fingerprint(settings.DB_PATH).size(); }
+
+std::size_t status_floor(const common::Settings& settings) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(settings.DB_PATH.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open the database");
+  }
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT COUNT(*), MAX(processed_at) FROM documents", -1, &q, nullptr);
+  std::string fingerprint;
+  if (sqlite3_step(q) == SQLITE_ROW) {
+    fingerprint = std::to_string(sqlite3_column_int64(q, 0)) + ":";
+    const auto* latest = static_cast<const char*>(sqlite3_column_blob(q, 1));
+    if (latest) fingerprint.append(latest, static_cast<std::size_t>(sqlite3_column_bytes(q, 1)));
+  }
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  return fingerprint.size();
+}
+
+using Measured = std::size_t (*)(const common::Settings&);
+
+const std::map<std::string, Measured> MEASURED = {
+    {"render", render}, {"floor", floor_read}, {"status", status}, {"status-floor", status_floor}};
+
+void run_benchmark(benchmark::State& state, Measured f) {
+  const common::Settings& settings = settings_for(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string page = render::render_page(settings, "token", std::nullopt);
-    bytes = page.size();
-    benchmark::DoNotOptimize(page);
+    bytes = f(settings);
+    benchmark::DoNotOptimize(bytes);
   }
-  state.counters["page_bytes"] = static_cast<double>(bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// The same rows through the plain C API: open, select every column, copy each
-// value out, close.
-void BM_SqliteRead(benchmark::State& state) {
-  const auto& settings = fixture().settings;
-  for (auto _ : state) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(settings.DB_PATH.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      state.SkipWithError("cannot open the database");
-      sqlite3_close(db);
-      return;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT id, filename, processed_at, status, summary, converted_path, backup_path, detail, "
-                       "fields_json FROM documents ORDER BY processed_at DESC, id DESC LIMIT ?",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_int(stmt, 1, ROWS);
-    std::vector<std::vector<std::string>> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int c = 0; c < 9; ++c) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        row.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    if (rows.size() != ROWS) state.SkipWithError("wrong row count");
-    benchmark::DoNotOptimize(rows);
-  }
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int rows : TABLE_SIZES) b->Arg(rows);
+  b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_RenderPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run_benchmark, render, render)->Apply(sizes);
+BENCHMARK_CAPTURE(run_benchmark, floor, floor_read)->Apply(sizes);
+BENCHMARK_CAPTURE(run_benchmark, status, status)->Apply(sizes);
+BENCHMARK_CAPTURE(run_benchmark, status_floor, status_floor)->Apply(sizes);
 
-// Keeps the wall and CPU time of each benchmark so the ratios can be printed at
-// the end (the mean when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      auto& slot = times_[run.run_name.function_name];
-      if (mean || (run.run_type == Run::RT_Iteration && !slot.from_mean)) {
-        slot = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), mean};
-      }
-    }
-  }
-  void print_ratio() const {
-    auto render = times_.find("BM_RenderPage");
-    auto read = times_.find("BM_SqliteRead");
-    if (render == times_.end() || read == times_.end() || read->second.wall <= 0 || read->second.cpu <= 0) return;
-    std::printf("render %.2f ms wall / %.2f ms CPU; SQLite read %.2f ms wall / %.2f ms CPU; "
-                "ratio %.2f wall, %.2f CPU (limit 4)\n",
-                render->second.wall, render->second.cpu, read->second.wall, read->second.cpu,
-                render->second.wall / read->second.wall, render->second.cpu / read->second.cpu);
-  }
+// The one call that callgrind counts.
+[[gnu::noinline]] std::size_t measured_call(Measured f, const common::Settings& settings) { return f(settings); }
 
- private:
-  struct Times {
-    double wall = 0;
-    double cpu = 0;
-    bool from_mean = false;
-  };
-  std::map<std::string, Times> times_;
-};
+int run_once(const std::string& name, int rows) {
+  auto it = MEASURED.find(name);
+  if (it == MEASURED.end()) {
+    std::fprintf(stderr, "unknown measurement %s\n", name.c_str());
+    return 2;
+  }
+  const common::Settings& settings = settings_for(rows);
+  it->second(settings);  // first use of every library and file: not what a request costs
+  std::printf("%zu\n", measured_call(it->second, settings));
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--once") == 0) return run_once(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
-  fixture();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio();
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

@@ -41,8 +41,10 @@ bool is_ascii(std::string_view raw) {
 
 void append_string(std::string& out, std::string_view raw, JsonChars chars) {
   out += '"';
-  if (is_ascii(raw)) {
-    // Pure ASCII (base64 images above all): copy runs that need no escape whole.
+  if (is_ascii(raw) || (chars == JsonChars::as_is && is_valid_utf8(raw))) {
+    // Pure ASCII (base64 images above all), or valid UTF-8 written as it is:
+    // only the quote, the backslash and the control characters, all ASCII,
+    // change, so the runs between them are copied whole.
     out.reserve(out.size() + raw.size() + 2);
     std::size_t run = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -178,13 +180,13 @@ std::optional<Json> parse_json(std::string_view text) {
 std::string script_safe(std::string_view json) {
   std::string out;
   out.reserve(json.size());
-  for (char c : json) {
-    if (c == '<') {
-      out += "\\u003c";
-    } else {
-      out += c;
-    }
+  std::size_t run = 0;
+  for (std::size_t i = json.find('<'); i != std::string_view::npos; i = json.find('<', run)) {
+    out.append(json.substr(run, i - run));
+    out += "\\u003c";
+    run = i + 1;
   }
+  out.append(json.substr(run));
   return out;
 }
 

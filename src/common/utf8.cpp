@@ -3,68 +3,30 @@
 // from ICU.
 #include "common/utf8.hpp"
 
+#include "common/utf8_codec.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define DASHBOARD_UTF8_SSE2 1
+#endif
+
 namespace dashboard::common {
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
-// Decodes one code point at `i`; returns its length in bytes, or 0 when the
-// bytes at `i` do not start a valid sequence.
-std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2; cp = b0 & 0x1F; min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3; cp = b0 & 0x0F; min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4; cp = b0 & 0x07; min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using detail::append_utf8;
+using detail::decode_one;
+using detail::REPLACEMENT;
 
 // Calls f(code point, begin, end) for each code point; invalid bytes are passed
 // one at a time as U+FFFD.
@@ -83,6 +45,34 @@ void for_each_cp(std::string_view s, F&& f) {
   }
 }
 
+#if DASHBOARD_UTF8_SSE2
+
+// How many of the sixteen bytes at `p` are certainly valid UTF-8 that ends at a
+// character boundary, looking only for ASCII and the three-byte sequences whose
+// lead is E1 to EC, EE or EF (any two continuation bytes make a valid one);
+// 0 when the first character needs the careful path. REQUIRES: `p` is at a
+// character boundary.
+std::size_t valid_block_prefix(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  if (high == 0) return 16;
+  auto in_range = [&](unsigned char lo, unsigned char hi) {
+    __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+  };
+  const auto c = static_cast<unsigned>(_mm_movemask_epi8(in_range(0x80, 0xBF)));
+  const auto l = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in_range(0xE1, 0xEC), in_range(0xEE, 0xEF))));
+  const unsigned trouble = (high & ~c & ~l) | ((c ^ ((l << 1) | (l << 2))) & 0xFFFF);
+  if (trouble == 0) return (l & 0x8000) ? 15 : (l & 0x4000) ? 14 : 16;
+  auto k = static_cast<std::size_t>(std::countr_zero(trouble));
+  // A sequence that a lead just before k begins is not valid: stop at its lead.
+  if (k >= 1 && (l >> (k - 1)) & 1) return k - 1;
+  if (k >= 2 && (l >> (k - 2)) & 1) return k - 2;
+  return k;
+}
+
+#endif
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -93,6 +83,15 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* end = p + bytes.size();
   auto is_cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
   while (p < end) {
+#if DASHBOARD_UTF8_SSE2
+    if (end - p >= 16) {
+      std::size_t valid = valid_block_prefix(p);
+      if (valid > 0) {
+        p += valid;
+        continue;
+      }
+    }
+#else
     if (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
@@ -101,6 +100,7 @@ bool is_valid_utf8(std::string_view bytes) {
         continue;
       }
     }
+#endif
     unsigned char b = *p;
     if (b < 0x80) {
       ++p;

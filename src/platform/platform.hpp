@@ -35,10 +35,17 @@ void wait_for_interrupt();
 
 // Bounds what the allocator keeps of freed memory: every block of a megabyte
 // or more (a rendered page, its parts) comes straight from the system and goes
-// back when freed, and request threads share a few arenas. Without this, every
-// request thread gets an arena of its own that keeps what its render freed for
-// as long as the thread lives, so each client that never reads its page holds
-// several pages' worth. Process-wide; safe to call more than once.
+// back when freed, request threads share a few arenas, and an arena keeps up
+// to 2 MiB freed at its top for the next request. Without this, every request
+// thread gets an arena of its own that keeps what its render freed for as long
+// as the thread lives, so each client that never reads its page holds several
+// pages' worth. Process-wide; safe to call more than once.
 void bound_allocator_memory();
+
+// Gives the whole pages that the allocator holds free back to the system, as
+// a connection thread does once it has had nothing to do for a moment. Takes
+// the allocator's locks; best effort, and does nothing where the allocator has
+// no such call.
+void release_allocator_memory();
 
 }  // namespace dashboard::platform

@@ -30,6 +30,14 @@ void put_attribute(std::string& out, std::string_view name, std::string_view val
   out += '"';
 }
 
+void append_open_link(std::string& out, std::string_view path, std::string_view label) {
+  out += "<a href=\"#\" class=\"open-file-link\"";
+  put_attribute(out, "data-path", path);
+  out += " onclick=\"return openFile(event, this)\">";
+  put(out, label);
+  out += "</a>";
+}
+
 std::string deadline_label(const Deadline& d) {
   return d.label == "기한" ? std::string("기한") : "기한(" + d.label + ")";
 }
@@ -146,7 +154,7 @@ void render_attachments(std::string& out, const DocSet& set) {
     for (const auto& [path, label] : {std::pair{&backup, "원문 열기"}, std::pair{&converted, "변환 결과 열기"}}) {
       if (path->empty()) continue;
       out += ' ';
-      out += open_link(*path, label);
+      append_open_link(out, *path, label);
     }
     out += "</div>";
     render_attachment_note(out, att);
@@ -157,8 +165,9 @@ void render_attachments(std::string& out, const DocSet& set) {
 
 void render_full_text(std::string& out, const store::DocumentRow& primary) {
   if (!primary.backup_path.value_or("").empty()) {
-    out += "<div class=\"detail-link\">" + open_link(*primary.backup_path, "원문 전체 보기 (한글/뷰어에서 열기)") +
-           "</div>\n";
+    out += "<div class=\"detail-link\">";
+    append_open_link(out, *primary.backup_path, "원문 전체 보기 (한글/뷰어에서 열기)");
+    out += "</div>\n";
   } else if (!primary.detail.value_or("").empty()) {
     put_element(out, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary><pre>", *primary.detail,
                 "</pre></details>\n");
@@ -167,7 +176,9 @@ void render_full_text(std::string& out, const store::DocumentRow& primary) {
 
 void render_links(std::string& out, const store::DocumentRow& primary) {
   if (!primary.converted_path.value_or("").empty()) {
-    out += "<div class=\"links\">" + open_link(*primary.converted_path, "변환 결과 열기") + "</div>\n";
+    out += "<div class=\"links\">";
+    append_open_link(out, *primary.converted_path, "변환 결과 열기");
+    out += "</div>\n";
   }
 }
 
@@ -187,10 +198,15 @@ void render_memos(std::string& out, const DocSet& set) {
       "<div class=\"card-note-status\"></div></div>\n";
 }
 
+// The member file names as a JSON array, written as json_text writes one.
 std::string members_json(const DocSet& set) {
-  Json names = Json::array();
-  for (const SetMember& m : set.members) names.push_back(m.row.filename);
-  return common::json_text(names, common::JsonChars::as_is);
+  std::string json = "[";
+  for (const SetMember& m : set.members) {
+    if (json.size() > 1) json += ", ";
+    json += common::json_string(m.row.filename, common::JsonChars::as_is);
+  }
+  json += ']';
+  return json;
 }
 
 }  // namespace
@@ -210,13 +226,11 @@ StatusBadge status_badge(std::string_view status) {
   return StatusBadge{"badge-muted", std::string(status)};
 }
 
-std::string render_card(const DocSet& set) {
+void append_card(std::string& out, const DocSet& set) {
   const SetMember& primary = primary_of(set);
-  std::string out;
-  out.reserve(set.search_text.size() + primary.row.detail.value_or("").size() + 4096);
   out += "<div class=\"card\" data-search=\"";
-  // Lower-casing already made the search text valid UTF-8.
-  common::append_escaped(out, set.search_text);
+  // Lower-casing makes the search text valid UTF-8 as it goes.
+  append_search_text_escaped(out, set);
   out += '"';
   put_attribute(out, "data-doctype", set.doctype);
   put_attribute(out, "data-processed", set.latest_processed);
@@ -246,15 +260,17 @@ std::string render_card(const DocSet& set) {
   render_links(out, primary.row);
   render_memos(out, set);
   out += "</div>\n</div>";
+}
+
+std::string render_card(const DocSet& set) {
+  std::string out;
+  append_card(out, set);
   return out;
 }
 
 std::string open_link(std::string_view path, std::string_view label) {
-  std::string out = "<a href=\"#\" class=\"open-file-link\"";
-  put_attribute(out, "data-path", path);
-  out += " onclick=\"return openFile(event, this)\">";
-  put(out, label);
-  out += "</a>";
+  std::string out;
+  append_open_link(out, path, label);
   return out;
 }
 

@@ -26,6 +26,9 @@ StatusBadge status_badge(std::string_view status);
 // The card of one set.
 std::string render_card(const DocSet& set);
 
+// Appends the card of one set: the form used while building a page.
+void append_card(std::string& out, const DocSet& set);
+
 // A link that asks the page script to open `path` with its registered application.
 std::string open_link(std::string_view path, std::string_view label);
 

@@ -4,9 +4,11 @@
 #include "render/doc_sets.hpp"
 
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/lower_escape.hpp"
 #include "common/regex.hpp"
 #include "common/utf8.hpp"
 
@@ -62,31 +64,37 @@ MemberKey member_key(const store::DocumentRow& row,
   return MemberKey{std::string(SINGLE_KEY_PREFIX) + std::to_string(row.id), std::nullopt};
 }
 
-std::string search_text_of(const DocSet& set) {
-  std::string text;
+// Calls piece(text) for each part of the set's search text in order, the
+// blanks that join them included: per member its file name, summary and full
+// text, then the primary document's field values that are not arrays. Every
+// part is joined to the next by a blank, which no lower-casing rule looks past,
+// so the parts can be lower-cased one by one.
+void for_each_search_piece(const DocSet& set, const std::function<void(std::string_view)>& piece) {
+  static const std::string NONE;
+  bool first_member = true;
   for (const SetMember& m : set.members) {
-    if (!text.empty()) text += ' ';
-    text += m.row.filename;
-    text += ' ';
-    text += m.row.summary.value_or("");
-    text += ' ';
-    text += m.row.detail.value_or("");
+    if (!first_member) piece(" ");
+    first_member = false;
+    piece(m.row.filename);
+    piece(" ");
+    piece(m.row.summary ? *m.row.summary : NONE);
+    piece(" ");
+    piece(m.row.detail ? *m.row.detail : NONE);
   }
-  text += ' ';
+  piece(" ");
   const auto& fields = primary_of(set).fields;
-  if (fields) {
-    bool first = true;
-    for (const auto& [key, value] : fields->items()) {
-      if (value.is_array()) continue;
-      if (!first) text += ' ';
-      first = false;
-      text += text_form(value);
+  if (!fields) return;
+  bool first = true;
+  for (const auto& [key, value] : fields->items()) {
+    if (value.is_array()) continue;
+    if (!first) piece(" ");
+    first = false;
+    if (value.is_string()) {
+      piece(value.get_ref<const std::string&>());
+    } else {
+      piece(text_form(value));
     }
   }
-  std::string lowered = common::to_lower(text);
-  char* end = lowered.data() + lowered.size();
-  for (char* p = lowered.data(); (p = static_cast<char*>(std::memchr(p, '\n', end - p))) != nullptr;) *p++ = ' ';
-  return lowered;
 }
 
 void complete_set(DocSet& set) {
@@ -113,7 +121,6 @@ void complete_set(DocSet& set) {
   set.doctype = !set.document_number.empty() || set.bundle ? "official" : "other";
   set.receipt_date = given_text(fields, "receipt_date");
   set.deadlines = normalize_deadlines(fields);
-  set.search_text = search_text_of(set);
   set.latest_processed = set.members.front().row.processed_at;
 }
 
@@ -241,6 +248,25 @@ std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<s
   keys.reserve(rows.size());
   for (const store::DocumentRow& row : rows) keys.emplace(row.id, member_key(row, link_of).key);
   return keys;
+}
+
+std::string search_text(const DocSet& set) {
+  std::string text;
+  for_each_search_piece(set, [&](std::string_view piece) { text += piece; });
+  std::string lowered = common::to_lower(text);
+  char* end = lowered.data() + lowered.size();
+  for (char* p = lowered.data(); (p = static_cast<char*>(std::memchr(p, '\n', end - p))) != nullptr;) *p++ = ' ';
+  return lowered;
+}
+
+void append_search_text_escaped(std::string& out, const DocSet& set) {
+  for_each_search_piece(set, [&](std::string_view piece) {
+    if (piece == " ") {
+      out += ' ';
+    } else {
+      common::append_lower_escaped(out, piece, common::LineFeeds::as_blanks);
+    }
+  });
 }
 
 void count_set(SetCounters& counters, const DocSet& set) {

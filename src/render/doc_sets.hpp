@@ -46,7 +46,6 @@ struct DocSet {
   std::string doctype;  // "official" or "other"
   std::string receipt_date;
   std::vector<Deadline> deadlines;
-  std::string search_text;
   std::string latest_processed;
   std::string workflow_status;
   std::string assignment;
@@ -97,6 +96,15 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
                                    const store::OrderedMap<store::GroupLink>& links,
                                    const store::OrderedMap<std::string>& statuses,
                                    const store::OrderedMap<std::string>& assignments, MemosByKey memos);
+
+// The set's search text: each member's file name, summary and full text and the
+// primary document's field values that are not arrays, joined by blanks, then
+// lower-cased (full Unicode mapping) with every line feed as a blank.
+std::string search_text(const DocSet& set);
+
+// Appends search_text(set) HTML-escaped, as the card's attribute holds it,
+// without making the lower-cased copy.
+void append_search_text_escaped(std::string& out, const DocSet& set);
 
 // Adds the set to the official or other counter, and to mine or fyi.
 void count_set(SetCounters& counters, const DocSet& set);

@@ -84,6 +84,29 @@ void render_embedded_data(std::string& out, const common::Json& schedule_items, 
          ";var initialStatusFingerprint=" + common::script_safe(common::json_string(fingerprint)) + ";</script>\n";
 }
 
+// Room for the cards: each member's texts once for the search attribute, the
+// texts the card shows once more, and the markup around them. Escaping and
+// lower-casing rarely add much; a page that outgrows the room only costs one
+// reallocation.
+std::size_t estimated_cards_size(const std::vector<DocSet>& sets) {
+  std::size_t size = 0;
+  auto length = [](const std::optional<std::string>& text) { return text ? text->size() : 0; };
+  for (const DocSet& set : sets) {
+    size += 3072;
+    for (const SetMember& m : set.members) {
+      const store::DocumentRow& row = m.row;
+      size += 3 * row.filename.size() + 2 * length(row.summary) + length(row.detail) + 2 * length(row.fields_json) +
+              2 * (length(row.backup_path) + length(row.converted_path)) + 512;
+    }
+    const store::DocumentRow& primary = primary_of(set).row;
+    if (primary.backup_path.value_or("").empty()) size += length(primary.detail);  // shown in full
+    for (const store::MemoRow& memo : set.memos) {
+      for (const auto& [key, value] : memo) size += value.size() + 64;
+    }
+  }
+  return size + size / 16;
+}
+
 }  // namespace
 
 ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const common::Date& today) {
@@ -107,9 +130,6 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, PAGE_ROWS);
   std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
 
-  std::string stats;
-  render_stats(stats, counts);
-
   std::vector<store::MemoRow> memos = store::read_feedback(settings);
   store::OrderedMap<std::string> statuses = store::read_card_status(settings);
   store::OrderedMap<std::string> assignments = store::read_card_assignment(settings);
@@ -118,24 +138,16 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   SetCounters counters;
   std::vector<ScheduleItem> schedule_items;
   CardKeySet card_keys;
-  std::string cards;
-  if (rows.empty()) {
-    cards = "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
-  } else {
+  std::vector<DocSet> sets;
+  if (!rows.empty()) {
     store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
-    std::vector<DocSet> sets =
-        build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
+    sets = build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
     for (const DocSet& set : sets) {
       card_keys.insert(set.key);
       count_set(counters, set);
       append_schedule_items(schedule_items, set, today);
-      if (!cards.empty()) cards += '\n';
-      cards += render_card(set);
     }
   }
-
-  std::string tabs;
-  render_tabs(tabs, counters);
 
   // Nothing on the page depends on the export, so a file that cannot be written
   // (held open by a spreadsheet program, say) must not cost the user the page.
@@ -150,9 +162,12 @@ std::string render_page(const common::Settings& settings, const std::string& pag
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token, card_keys);
 
+  // The cards are written last, straight into the page, and each set is let go
+  // once its card stands: the page is the one copy of the document texts that
+  // grows while the rows shrink.
   std::string out;
-  out.reserve(assets::PAGE_CSS.size() + assets::PAGE_JS.size() + cards.size() + side_panel.size() +
-              chat_panel.size() + 4096);
+  out.reserve(assets::PAGE_CSS.size() + assets::PAGE_JS.size() + side_panel.size() + chat_panel.size() +
+              estimated_cards_size(sets) + 8192);
   out +=
       "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>공문 처리 대시보드</title>\n"
@@ -163,11 +178,18 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   out += "</aside>\n<div class=\"wrap\">\n<header>\n<h1>공문 처리 대시보드</h1>\n"
          "<p class=\"sub\">papyrn이 변환·요약한 문서 목록입니다. (이 컴퓨터에서만 보이는 로컬 페이지)</p>\n"
          "</header>\n";
-  out += stats;
-  out += tabs;
+  render_stats(out, counts);
+  render_tabs(out, counters);
   render_toolbar(out);
   out += "<div id=\"cardList\">\n";
-  out += cards;
+  if (sets.empty()) {
+    out += "<div class=\"empty\">아직 처리된 문서가 없습니다. 감시 폴더에 HWP 파일을 넣으면 여기 나타납니다.</div>";
+  }
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    if (i > 0) out += '\n';
+    append_card(out, sets[i]);
+    sets[i] = DocSet{};
+  }
   out += "\n</div>\n</div>\n<aside class=\"side-panel chat-side\">\n";
   out += chat_panel;
   out += "</aside>\n</div>\n<script>";

@@ -1,8 +1,9 @@
 // Accept loop and per-connection threads over Boost.Asio. The accepting thread
 // runs the one io_context; a connection is only its socket, read and written
-// without blocking on its own thread, with every wait bounded by a deadline, so
-// it costs one descriptor. Nothing escapes a server thread: a connection that
-// cannot be accepted, given a thread or set up is dropped, and the server goes on.
+// without blocking on a thread of its own (an idle one that served an earlier
+// connection, or a new one), with every wait bounded by a deadline, so it costs
+// one descriptor. Nothing escapes a server thread: a connection that cannot be
+// accepted, given a thread or set up is dropped, and the server goes on.
 #include "server/http_server.hpp"
 
 #include <boost/asio.hpp>
@@ -14,6 +15,7 @@
 #include "platform/listen_socket.hpp"
 #include "platform/platform.hpp"
 #include "platform/socket_wait.hpp"
+#include "server/connection_threads.hpp"
 #include "server/request_handler.hpp"
 
 namespace dashboard::server {
@@ -35,6 +37,13 @@ constexpr std::chrono::seconds LINGER_TIMEOUT{2};
 // After a failed accept (out of descriptors, say) the loop pauses this long
 // before it tries again, instead of spinning on the waiting connection.
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
+// A connection thread that has finished waits 10 s for the next connection
+// before it ends, and at most 64 wait at once. One that has had no connection
+// for 100 ms hands the allocator's free memory back to the system first: a
+// render leaves megabytes free in the allocator, and under load the next
+// render on the same thread reuses them.
+const ConnectionThreads::Timing CONNECTION_THREADS{std::chrono::seconds(10), 8, std::chrono::milliseconds(100),
+                                                   platform::release_allocator_memory};
 
 class SocketConnection : public Connection {
  public:
@@ -133,7 +142,10 @@ void serve_connection(const ServerConfig& config, tcp::socket socket, int port) 
 class Server : public HttpServer, public std::enable_shared_from_this<Server> {
  public:
   Server(std::shared_ptr<const ServerConfig> config, int port)
-      : config_(std::move(config)), acceptor_(ioc_), port_(port) {}
+      : config_(std::move(config)),
+        acceptor_(ioc_),
+        port_(port),
+        threads_(CONNECTION_THREADS) {}
 
   bool bind(const std::string& host) {
     boost::system::error_code ec;
@@ -199,11 +211,11 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
         std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
       } else {
         try {
-          // The thread keeps the server, and with it the sockets' io_context,
+          // The job keeps the server, and with it the sockets' io_context,
           // alive until the connection is done.
-          std::thread([self, socket = std::move(socket)]() mutable {
+          self->threads_.run(ConnectionThreads::Job([self, socket = std::move(socket)]() mutable {
             serve_connection(*self->config_, std::move(socket), self->port_);
-          }).detach();
+          }));
         } catch (...) {
           // No thread to be had: this connection is dropped (the socket closes
           // with the handler's argument), the next one may fare better.
@@ -219,6 +231,7 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
   tcp::acceptor acceptor_;
   int port_;
   std::atomic<bool> stopped_{false};
+  ConnectionThreads threads_;
 };
 
 }  // namespace

@@ -98,10 +98,25 @@ int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::
 std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int limit) {
   std::vector<DocumentRow> rows;
   with_connection(db, [&](SQLite::Database& c) {
-    SQLite::Statement q(c, std::string("SELECT ") + detail::ROW_COLUMNS +
-                               " FROM documents ORDER BY processed_at DESC, id DESC LIMIT ?");
-    q.bind(1, limit);
-    while (q.executeStep()) rows.push_back(detail::read_row(q));
+    // Without an index the order needs a sort over every row of the table.
+    // Sorting whole rows would carry every full text through the sorter (and
+    // out to a temporary file), so only the ids are sorted; the rows are then
+    // read by id, in that order, inside the same transaction and so from the
+    // same state of the file. The first `limit` ids are taken by stepping, as
+    // LIMIT would give them (a negative limit, like LIMIT's, takes all):
+    // SQLite's plain sorter is cheaper here than the bounded one of LIMIT.
+    std::vector<long long> ids;
+    SQLite::Statement order(c, "SELECT id FROM documents ORDER BY processed_at DESC, id DESC");
+    while ((limit < 0 || ids.size() < static_cast<std::size_t>(limit)) && order.executeStep()) {
+      ids.push_back(order.getColumn(0).getInt64());
+    }
+    rows.reserve(ids.size());
+    SQLite::Statement row(c, std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE id = ?");
+    for (long long id : ids) {
+      row.bind(1, static_cast<int64_t>(id));
+      if (row.executeStep()) rows.push_back(detail::read_row(row));
+      row.reset();
+    }
   });
   return rows;
 }

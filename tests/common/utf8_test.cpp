@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <random>
+
 namespace dashboard::common {
 namespace {
 
@@ -41,6 +43,23 @@ TEST(IsValidUtf8, AgreesWithTheDecoder) {
     EXPECT_EQ(is_valid_utf8(framed), c.valid) << c.name << " (framed)";
     // The verdict matches what replacing invalid bytes does.
     EXPECT_EQ(make_valid_utf8(framed) == framed, c.valid) << c.name;
+  }
+}
+
+TEST(IsValidUtf8, AgreesWithTheDecoderOnRandomMixtures) {
+  // The check runs sixteen bytes at a time; every kind of sequence must be
+  // judged alike at every place in those blocks.
+  const std::vector<std::string> pieces = {"a", " ", "가", "힣", "\xE1\x80\x80", "\xEF\xBF\xBF", "\xE0\xA0\x80",
+                                           "\xED\x9F\xBF", "\xC2\xB7", "\xF0\x9F\x98\x80", "\xE0\x80\xAF",
+                                           "\xED\xA0\x80", "\xC0\xAF", "\xFF", "\x80", "\xEA\xB0", "\xF4\x90\x80\x80"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    std::size_t n = random() % 40;
+    for (std::size_t i = 0; i < n; ++i) text += random() % 6 == 0 ? pieces[random() % pieces.size()] : pieces[random() % 4];
+    // Decoding replaces each invalid byte, so only valid text comes back unchanged.
+    bool decoded_unchanged = from_u32(to_u32(text)) == text;
+    ASSERT_EQ(is_valid_utf8(text), decoded_unchanged) << ::testing::PrintToString(text);
   }
 }
 

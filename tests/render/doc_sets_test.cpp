@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/html.hpp"
+
 namespace dashboard::render {
 namespace {
 
@@ -237,7 +239,36 @@ TEST(BuildDocSets, SearchText) {
   body.detail = "İ\r\tx";
   DocumentRow att = make_row(2, "(학교-1 (첨부) C", R"({"attachment": "NOT IN"})");
   auto sets = build({std::move(att), std::move(body)});
-  EXPECT_EQ(sets[0].search_text, "(학교-1 (첨부) c   (학교-1 (본문) àb sum mary i̇\r\tx zebra 3 {\"k\": 1}  true");
+  EXPECT_EQ(search_text(sets[0]), "(학교-1 (첨부) c   (학교-1 (본문) àb sum mary i̇\r\tx zebra 3 {\"k\": 1}  true");
+}
+
+// The card writes the search text lower-cased and escaped piece by piece; it
+// must read exactly as the whole text lower-cased at once, then escaped, also
+// where a capital sigma or a bad byte stands at the end or start of a piece.
+TEST(BuildDocSets, EscapedSearchTextIsTheSearchTextEscaped) {
+  static const struct {
+    const char* name;
+    std::string filename;
+    std::optional<std::string> summary, detail, fields;
+  } cases[] = {
+      {"plain", "(학교-1 (본문) ÀB.hwp", "요약 <b>", "본문\n둘째 줄", R"({"overview": "ΟΔΟΣ"})"},
+      {"sigma at the ends of pieces", "ΑΣ", "Σ", "ΣΑ\nΣ", R"({"a": "ΑΣ", "b": "Σ", "c": 1})"},
+      {"dotted capital I", "İ.hwp", std::nullopt, "İİ", std::nullopt},
+      {"invalid bytes", "bad\xFF", "\xE2\x82", "\xED\xA0\x80 & more text than sixteen bytes", "not json"},
+      {"empty pieces", "", "", "", "{}"},
+  };
+  for (const auto& c : cases) {
+    DocumentRow row = make_row(1, c.filename, c.fields);
+    row.summary = c.summary;
+    row.detail = c.detail;
+    DocumentRow other = make_row(2, c.filename + "ΣΑΣ", c.fields);
+    other.detail = c.detail;
+    for (auto& set : build({std::move(row), std::move(other)})) {
+      std::string attribute;
+      append_search_text_escaped(attribute, set);
+      EXPECT_EQ(attribute, common::escape_html(search_text(set))) << c.name;
+    }
+  }
 }
 
 TEST(BuildDocSets, AnnotationsAndCounters) {

@@ -67,6 +67,38 @@ TEST_F(StoreTest, OlderSevenColumnFileGainsColumnsAndAnIndexOfItsRows) {
   EXPECT_EQ(status_fingerprint(db), "2:2026-09-02T10:00:00");
 }
 
+// A file that holds every object of the schema skips the schema steps; one
+// that lacks any of them must get it back on its next connection, whichever
+// it is, and an index made anew must hold the rows already there.
+TEST_F(StoreTest, AFileMissingAnyObjectOfTheSchemaGetsItBack) {
+  static const struct {
+    const char* name;
+    const char* damage;
+  } cases[] = {
+      {"insert trigger", "DROP TRIGGER documents_fts_ai"},
+      {"delete trigger", "DROP TRIGGER documents_fts_ad"},
+      {"update trigger", "DROP TRIGGER documents_fts_au"},
+      {"index table", "DROP TABLE documents_fts"},
+      {"index table and triggers", "DROP TABLE documents_fts; DROP TRIGGER documents_fts_ai"},
+      {"column fields_json",
+       "DROP TRIGGER documents_fts_ai; DROP TRIGGER documents_fts_ad; DROP TRIGGER documents_fts_au; "
+       "DROP TABLE documents_fts; ALTER TABLE documents DROP COLUMN fields_json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(db.parent_path());
+    record_document(db, {"체험학습 안내.hwp", "ok", std::string("현장체험학습 안내")});
+    raw_exec(c.damage);
+    EXPECT_EQ(status_fingerprint(db).substr(0, 2), "1:");
+    EXPECT_EQ(raw_count("SELECT COUNT(*) FROM pragma_table_info('documents')"), 9);
+    EXPECT_EQ(raw_count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'documents_fts_%'"), 3);
+    EXPECT_EQ(raw_count("SELECT rowid FROM documents_fts WHERE documents_fts MATCH '\"체험학습\"'"), 1);
+    // The restored triggers keep the index in step with later writes.
+    record_document(db, {"b.hwp", "ok", std::string("방과후학교 운영")});
+    EXPECT_EQ(raw_count("SELECT COUNT(*) FROM documents_fts WHERE documents_fts MATCH '\"방과후학교\"'"), 1);
+  }
+}
+
 TEST_F(StoreTest, RecordingTheSameFileTwiceKeepsBothAndUpdatesTouchTheNewest) {
   NewDocument doc{"a.hwp", "ok"};
   doc.summary = "first";
@@ -154,6 +186,25 @@ TEST_F(StoreTest, ListIsNewestFirstAndLimited) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].filename, "new");
   EXPECT_EQ(rows[1].filename, "mid");
+}
+
+// Rows recorded in the same second tie on processed_at: the higher id comes
+// first, also where the limit cuts through the tied rows.
+TEST_F(StoreTest, RowsOfTheSameSecondComeHighestIdFirst) {
+  std::filesystem::create_directories(db.parent_path());
+  status_fingerprint(db);
+  raw_exec(
+      "INSERT INTO documents (filename, processed_at, status) VALUES ('t1', '2026-09-01T00:00:00', 'ok'),"
+      "('t2', '2026-09-01T00:00:00', 'ok'), ('newest', '2026-09-02T00:00:00', 'ok'), "
+      "('t3', '2026-09-01T00:00:00', 'ok'), ('old', '2026-08-01T00:00:00', 'ok'), ('t4', '2026-09-01T00:00:00', 'ok')");
+  auto names = [](const std::vector<DocumentRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.filename);
+    return out;
+  };
+  EXPECT_EQ(names(list_documents(db, 3)), (std::vector<std::string>{"newest", "t4", "t3"}));
+  EXPECT_EQ(names(list_documents(db)), (std::vector<std::string>{"newest", "t4", "t3", "t2", "t1", "old"}));
+  EXPECT_TRUE(list_documents(db, 0).empty());
 }
 
 TEST_F(StoreTest, InvalidBytesAndOddTypesComeBackAsStored) {

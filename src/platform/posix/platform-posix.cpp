@@ -74,6 +74,18 @@ void bound_allocator_memory() {
   // Shared arenas reuse what one render freed for the next; eight keep
   // concurrent renders from queueing on the allocator's locks.
   ::mallopt(M_ARENA_MAX, 8);
+  // Below 2 MiB at the top of an arena, freed memory stays for the next
+  // request instead of going back to the system at every free: each status
+  // poll frees about a megabyte of SQLite's page cache, and handing that back
+  // costs a TLB shoot-down on every processor and the page faults to get it
+  // again. release_allocator_memory gives the rest back once a thread idles.
+  ::mallopt(M_TRIM_THRESHOLD, 2 << 20);
+#endif
+}
+
+void release_allocator_memory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
 #endif
 }
 

@@ -152,8 +152,9 @@ void wait_for_interrupt() {
   }
 }
 
-// The system heap hands large blocks back when they are freed; there is no
-// arena per thread to bound.
+// The system heap hands large blocks back when they are freed and keeps no
+// arena per thread: nothing to bound, nothing to give back.
 void bound_allocator_memory() {}
+void release_allocator_memory() {}
 
 }  // namespace dashboard::platform
