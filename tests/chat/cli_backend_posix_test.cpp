@@ -9,12 +9,12 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chat/backends.hpp"
 #include "platform/file_argument.hpp"
 #include "platform/process.hpp"
+#include "support/process_probe.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using common::Json;
+using dashboard::testing::process_gone;
 using dashboard::testing::read_text;
 using dashboard::testing::write_text;
 using detail::CHAT_INSTRUCTION;
@@ -38,21 +39,6 @@ std::string repeated(const std::string& unit, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += unit;
   return out;
-}
-
-bool is_running(pid_t pid) {
-  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(") ");
-  return close != std::string::npos && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
-
-bool stops_within(pid_t pid, std::chrono::milliseconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (is_running(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // How each convention's fake answers: claude and agy on standard output,
@@ -373,7 +359,7 @@ TEST_F(CliBackendTest, ATimeOutStopsTheToolAndEverythingItStarted) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.provider;
     ASSERT_FALSE(record("child").empty()) << c.provider;
-    EXPECT_TRUE(stops_within(static_cast<pid_t>(std::stol(record("child"))), 2000ms)) << c.provider;
+    EXPECT_TRUE(process_gone(std::stoi(record("child")), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
   }
 }
@@ -385,7 +371,7 @@ TEST_F(CliBackendTest, AChildLeftRunningAfterTheAnswerIsStopped) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(call(), "the answer") << c.provider;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.provider;
-    EXPECT_TRUE(stops_within(static_cast<pid_t>(std::stol(record("child"))), 2000ms)) << c.provider;
+    EXPECT_TRUE(process_gone(std::stoi(record("child")), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
   }
 }

@@ -6,8 +6,6 @@
 // ever run.
 #include "chat/cli_backend.hpp"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "platform/process.hpp"
 #include "support/env.hpp"
 #include "support/fake_tool.hpp"
+#include "support/process_probe.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wine.hpp"
@@ -31,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using common::Json;
 using dashboard::testing::behaviour_text;
+using dashboard::testing::process_gone;
 using dashboard::testing::read_text;
 using detail::CHAT_INSTRUCTION;
 using platform::path_from_utf8;
@@ -47,23 +47,6 @@ std::string repeated(const std::string& unit, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += unit;
   return out;
-}
-
-bool is_running(DWORD pid) {
-  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return false;
-  bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  ::CloseHandle(process);
-  return running;
-}
-
-bool stops_within(DWORD pid, std::chrono::milliseconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (is_running(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // How each convention's fake answers: claude on standard output, codex into
@@ -107,7 +90,7 @@ class CliBackendTest : public ::testing::Test {
   fs::path path_record(const char* name) const {
     return path_from_utf8(dashboard::testing::recorded_line(tools_.path(), name));
   }
-  DWORD child() const { return static_cast<DWORD>(std::stoul(record("child"))); }
+  int child() const { return std::stoi(record("child")); }
 
   bool temp_dirs_left() const { return !fs::is_empty(tmp_.path()); }
 
@@ -327,7 +310,7 @@ TEST_F(CliBackendTest, ATimeOutStopsTheToolAndEverythingItStarted) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 13s) << c.provider;
     ASSERT_FALSE(record("child").empty()) << c.provider;
-    EXPECT_TRUE(stops_within(child(), 2000ms)) << c.provider;
+    EXPECT_TRUE(process_gone(child(), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
   }
 }
@@ -344,7 +327,7 @@ TEST_F(CliBackendTest, AStopEndsTheToolAndEverythingItStarted) {
     EXPECT_THROW(call("질문", Json::array(), stop.get_token()), BackendStopped) << c.provider;
     stopper.join();
     ASSERT_FALSE(record("child").empty()) << c.provider;
-    EXPECT_TRUE(stops_within(child(), 2000ms)) << c.provider;
+    EXPECT_TRUE(process_gone(child(), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
   }
 }
@@ -356,7 +339,7 @@ TEST_F(CliBackendTest, AChildLeftRunningAfterTheAnswerIsStopped) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(call(), "the answer") << c.provider;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.provider;
-    EXPECT_TRUE(stops_within(child(), 2000ms)) << c.provider;
+    EXPECT_TRUE(process_gone(child(), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
   }
 }

@@ -13,36 +13,19 @@
 #include <string>
 #include <thread>
 
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::platform {
 namespace {
 
+using dashboard::testing::process_gone;
 using dashboard::testing::read_text;
 using dashboard::testing::TempDir;
 using dashboard::testing::write_text;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::duration<double> GENEROUS = 10s;
-
-// A SIGKILLed process whose parent is gone may stay a zombie until init reaps
-// it; it runs no more either way.
-bool is_running(pid_t pid) {
-  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(") ");
-  if (close == std::string::npos) return false;
-  char state = stat[close + 2];
-  return state != 'Z' && state != 'X';
-}
-
-bool stops_within(pid_t pid, std::chrono::milliseconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (is_running(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 pid_t read_pid(const std::filesystem::path& file) { return static_cast<pid_t>(std::stol(read_text(file))); }
 
@@ -123,7 +106,7 @@ TEST(RunShell, TimeOutKillsTheWholeGroupAndReapsTheShell) {
   EXPECT_GE(elapsed, 300ms);
   EXPECT_LT(elapsed, 5s);
   ASSERT_FALSE(read_text(dir / "grandchild").empty());
-  EXPECT_TRUE(stops_within(read_pid(dir / "grandchild"), 2000ms));
+  EXPECT_TRUE(process_gone(read_pid(dir / "grandchild"), 2000ms));
   expect_no_child_left();
 }
 
@@ -135,7 +118,7 @@ TEST(RunShell, ProcessesLeftBehindByAFinishedCommandAreKilled) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 4);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_TRUE(stops_within(read_pid(dir / "child"), 2000ms));
+  EXPECT_TRUE(process_gone(read_pid(dir / "child"), 2000ms));
   expect_no_child_left();
 }
 
@@ -178,7 +161,7 @@ TEST(RunShell, AStopFromAnotherThreadEndsTheWholeGroupAtOnce) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_LT(elapsed, 5s);
   ASSERT_FALSE(read_text(dir / "grandchild").empty());
-  EXPECT_TRUE(stops_within(read_pid(dir / "grandchild"), 2000ms));
+  EXPECT_TRUE(process_gone(read_pid(dir / "grandchild"), 2000ms));
   expect_no_child_left();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/paths.hpp"
 #include "platform/quoting.hpp"
 #include "support/fake_tool.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wine.hpp"
 
@@ -23,6 +24,7 @@ namespace dashboard::platform {
 namespace {
 
 using dashboard::testing::install_fake_tool;
+using dashboard::testing::process_gone;
 using dashboard::testing::read_text;
 using dashboard::testing::recorded_args;
 using dashboard::testing::recorded_line;
@@ -36,24 +38,7 @@ constexpr std::chrono::seconds TREE_START_TIME{8};
 
 std::string q(const std::filesystem::path& path) { return shell_quoted(path_to_utf8(path)); }
 
-bool is_running(DWORD pid) {
-  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return false;
-  bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  ::CloseHandle(process);
-  return running;
-}
-
-bool stops_within(DWORD pid, std::chrono::milliseconds limit) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (is_running(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-DWORD recorded_child(const std::filesystem::path& dir) { return static_cast<DWORD>(std::stoul(read_text(dir / "child"))); }
+int recorded_child(const std::filesystem::path& dir) { return std::stoi(read_text(dir / "child")); }
 
 TEST(RunShell, ReturnsTheExitCode) {
   struct {
@@ -130,7 +115,7 @@ TEST(RunShell, TimeOutEndsTheWholeTree) {
   EXPECT_GE(elapsed, TREE_START_TIME);
   EXPECT_LT(elapsed, TREE_START_TIME + 5s);
   ASSERT_FALSE(read_text(dir / "child").empty());
-  EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
+  EXPECT_TRUE(process_gone(recorded_child(dir.path()), 2000ms));
 }
 
 TEST(RunShell, ProcessesLeftBehindByAFinishedCommandAreEnded) {
@@ -141,7 +126,7 @@ TEST(RunShell, ProcessesLeftBehindByAFinishedCommandAreEnded) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 4);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
+  EXPECT_TRUE(process_gone(recorded_child(dir.path()), 2000ms));
 }
 
 TEST(RunShell, ATimeOutOfZeroOrBelowStopsAtOnce) {
@@ -182,7 +167,7 @@ TEST(RunShell, AStopFromAnotherThreadEndsTheWholeTreeAtOnce) {
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.timed_out);
   ASSERT_FALSE(read_text(dir / "child").empty());
-  EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
+  EXPECT_TRUE(process_gone(recorded_child(dir.path()), 2000ms));
 }
 
 const char* const HOSTILE_TEXTS[] = {
@@ -236,7 +221,7 @@ TEST(RunProgram, ATimeOutEndsTheWholeTree) {
   auto tool = install_fake_tool(dir.path(), "tool", "child\nsleep 30000\n");
   CommandResult result = run_program(ProgramCall{path_to_utf8(tool), {}}, TREE_START_TIME);
   EXPECT_TRUE(result.timed_out);
-  EXPECT_TRUE(stops_within(recorded_child(dir.path()), 2000ms));
+  EXPECT_TRUE(process_gone(recorded_child(dir.path()), 2000ms));
 }
 
 // agy is started as PowerShell with the script as one argument; the script
