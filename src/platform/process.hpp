@@ -50,4 +50,13 @@ std::string shell_quoted(std::string_view text);
 // expansion, otherwise shell_quoted(text).
 std::string shell_word(std::string_view text);
 
+namespace detail {
+
+// When a wait of `timeout` from now ends on the steady clock: now for zero or
+// below; never for a time-out of a billion seconds or more, or not a number,
+// which also keeps the arithmetic from overflowing.
+std::chrono::steady_clock::time_point deadline_after(std::chrono::duration<double> timeout);
+
+}  // namespace detail
+
 }  // namespace dashboard::platform

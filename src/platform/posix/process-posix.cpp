@@ -30,9 +30,6 @@ using detail::null_standard_streams;
 using detail::SpawnAttributes;
 using detail::SpawnFileActions;
 
-// A time-out this long (or not a number) means no time-out at all; it also
-// keeps the deadline arithmetic from overflowing.
-constexpr double UNBOUNDED_SECONDS = 1e9;
 constexpr std::chrono::milliseconds LONGEST_POLL{20};
 
 // Own process group; an empty signal mask and default dispositions for the
@@ -97,13 +94,6 @@ class ChildGroup {
   pid_t pid_;
 };
 
-Clock::time_point deadline_after(std::chrono::duration<double> timeout) {
-  double seconds = timeout.count();
-  if (!(seconds < UNBOUNDED_SECONDS)) return Clock::time_point::max();
-  if (seconds <= 0) return Clock::now();
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-}
-
 // Starts `argv` (`program` looked up on PATH when `search` is set) and waits
 // for it as run_shell promises.
 CommandResult run_spawned(const char* program, bool search, std::vector<char*> argv,
@@ -119,7 +109,7 @@ CommandResult run_spawned(const char* program, bool search, std::vector<char*> a
   if (rc != 0) throw std::system_error(rc, std::generic_category(), std::string("cannot start ") + program);
 
   ChildGroup child(pid);
-  const Clock::time_point deadline = deadline_after(timeout);
+  const Clock::time_point deadline = detail::deadline_after(timeout);
   std::chrono::milliseconds pause{1};
   for (;;) {
     if (child.leader_ended()) {

@@ -12,6 +12,7 @@
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/handle-windows.hpp"
+#include "platform/windows/system_function-windows.hpp"
 #include "platform/windows/text-windows.hpp"
 
 namespace dashboard::platform {
@@ -136,8 +137,8 @@ BOOL WINAPI on_console_event(DWORD type) {
 // Found at run time: the call exists only from Windows 10 version 1607 on.
 void set_thread_name(const char* name) {
   using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const auto set_description = reinterpret_cast<SetThreadDescriptionFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  static const auto set_description =
+      detail::system_function<SetThreadDescriptionFn>(L"kernel32.dll", "SetThreadDescription");
   if (set_description == nullptr) return;
   try {
     set_description(::GetCurrentThread(), detail::to_wide(name).c_str());

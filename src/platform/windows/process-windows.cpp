@@ -25,20 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using detail::UniqueHandle;
 
-// A time-out this long (or not a number) means no time-out at all; it also
-// keeps the deadline arithmetic from overflowing.
-constexpr double UNBOUNDED_SECONDS = 1e9;
 // How long the end of a terminated job is waited for; the system ends its
 // processes at once, so this only bounds a system that does not.
 constexpr std::chrono::seconds JOB_END_PATIENCE{5};
 constexpr std::chrono::milliseconds LONGEST_WAIT{60 * 60 * 1000};
-
-Clock::time_point deadline_after(std::chrono::duration<double> timeout) {
-  double seconds = timeout.count();
-  if (!(seconds < UNBOUNDED_SECONDS)) return Clock::time_point::max();
-  if (seconds <= 0) return Clock::now();
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-}
 
 std::wstring system_directory() {
   wchar_t buffer[MAX_PATH];
@@ -75,7 +65,10 @@ class InheritedHandles {
     }
     if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
                                      nullptr, nullptr)) {
-      throw detail::last_win32_error("cannot prepare a child's handles");
+      std::system_error error = detail::last_win32_error("cannot prepare a child's handles");
+      ::DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+      throw error;
     }
   }
   ~InheritedHandles() {
@@ -169,7 +162,7 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
   if (!stop_event) throw detail::last_win32_error("cannot create an event");
   std::stop_callback on_stop(stop, [&stop_event] { ::SetEvent(stop_event.get()); });
 
-  const Clock::time_point deadline = deadline_after(timeout);
+  const Clock::time_point deadline = detail::deadline_after(timeout);
   HANDLE waited[] = {process.get(), stop_event.get()};
   for (;;) {
     const Clock::time_point now = Clock::now();

@@ -6,6 +6,7 @@
 #include <sddl.h>
 
 #include <chrono>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -14,7 +15,6 @@
 #include "platform/temp_dir.hpp"
 #include "platform/windows/error-windows.hpp"
 #include "platform/windows/handle-windows.hpp"
-#include "platform/windows/text-windows.hpp"
 
 namespace dashboard::platform {
 namespace {
@@ -46,12 +46,12 @@ class OwnerOnly {
     detail::UniqueHandle token(raw);
     DWORD size = 0;
     ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    auto buffer = std::make_unique<unsigned char[]>(size);  // new[] is aligned for TOKEN_USER
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) {
       throw detail::last_win32_error("cannot read this process's user");
     }
     wchar_t* sid = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid)) {
       throw detail::last_win32_error("cannot read this process's user");
     }
     std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";

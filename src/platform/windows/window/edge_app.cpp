@@ -5,6 +5,7 @@
 // so its end is the window's end.
 #include <string>
 
+#include "platform/env.hpp"
 #include "platform/paths.hpp"
 #include "platform/quoting.hpp"
 #include "platform/windows/handle-windows.hpp"
@@ -24,12 +25,6 @@ std::optional<std::filesystem::path> existing_file(std::wstring path) {
   return std::filesystem::path(path);
 }
 
-std::wstring environment_text(const wchar_t* name) {
-  wchar_t buffer[MAX_PATH];
-  DWORD n = ::GetEnvironmentVariableW(name, buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> find_edge() {
@@ -40,10 +35,12 @@ std::optional<std::filesystem::path> find_edge() {
       }
     }
   }
-  for (const wchar_t* folder : {L"ProgramFiles(x86)", L"ProgramFiles"}) {
-    std::wstring base = environment_text(folder);
-    if (base.empty()) continue;
-    if (auto edge = existing_file(base + L"\\Microsoft\\Edge\\Application\\msedge.exe")) return edge;
+  for (const char* folder : {"ProgramFiles(x86)", "ProgramFiles"}) {
+    std::optional<std::string> base = env_value(folder);
+    if (!base || base->empty()) continue;
+    if (auto edge = existing_file(path_from_utf8(*base).wstring() + L"\\Microsoft\\Edge\\Application\\msedge.exe")) {
+      return edge;
+    }
   }
   return std::nullopt;
 }
@@ -65,7 +62,7 @@ bool run_edge_app(const WindowSpec& spec, const std::filesystem::path& edge) {
     return false;
   }
   detail::UniqueHandle process(started.hProcess);
-  ::CloseHandle(started.hThread);
+  detail::UniqueHandle thread(started.hThread);
   ::WaitForSingleObject(process.get(), INFINITE);
   return true;
 }

@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/paths.hpp"
+#include "platform/windows/system_function-windows.hpp"
 #include "platform/windows/text-windows.hpp"
 #include "platform/windows/window/webview2.hpp"
 #include "platform/windows/window/window_parts.hpp"
@@ -121,10 +121,10 @@ class WebViewWindow {
     const std::filesystem::path profile = spec_.data_dir / "webview2";
     std::error_code ec;
     std::filesystem::create_directories(profile, ec);
-    if (FAILED(create(true, 0, profile.c_str(), &options_, &environment_done_))) {
-      ::DestroyWindow(window_);
-      return false;
-    }
+    // A failure gives up through the message loop below, which takes the
+    // quit message that the window's end posts; left in the queue, it would
+    // end the next window of run_window at once.
+    if (FAILED(create(true, 0, profile.c_str(), &options_, &environment_done_))) give_up();
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
@@ -196,8 +196,7 @@ class WebViewWindow {
 
   static UINT dpi(HWND window) {
     using GetDpiFn = UINT(WINAPI*)(HWND);
-    static const auto get_dpi = reinterpret_cast<GetDpiFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto get_dpi = detail::system_function<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
     return get_dpi != nullptr && window != nullptr ? get_dpi(window) : system_dpi();
   }
 

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "platform/window.hpp"
+#include "platform/windows/system_function-windows.hpp"
 #include "platform/windows/text-windows.hpp"
 #include "platform/windows/window/window_parts.hpp"
 
@@ -19,9 +20,7 @@ namespace {
 // Found at run time: the calls exist only from Windows 10 version 1607 on.
 void become_dpi_aware() {
   using SetContextFn = BOOL(WINAPI*)(HANDLE);
-  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  auto set_context = reinterpret_cast<SetContextFn>(
-      reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  auto set_context = detail::system_function<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext");
   if (set_context == nullptr || !set_context(reinterpret_cast<HANDLE>(-4) /* PER_MONITOR_AWARE_V2 */)) {
     ::SetProcessDPIAware();
   }
@@ -71,8 +70,7 @@ std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const w
 
 UINT system_dpi() {
   using GetDpiFn = UINT(WINAPI*)();
-  static const auto get_dpi = reinterpret_cast<GetDpiFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  static const auto get_dpi = detail::system_function<GetDpiFn>(L"user32.dll", "GetDpiForSystem");
   if (get_dpi != nullptr) return get_dpi();
   HDC screen = ::GetDC(nullptr);
   UINT dpi = static_cast<UINT>(::GetDeviceCaps(screen, LOGPIXELSX));
@@ -83,22 +81,11 @@ UINT system_dpi() {
 SIZE outer_size(int width, int height, DWORD style, UINT dpi) {
   RECT rect{0, 0, ::MulDiv(width, static_cast<int>(dpi), 96), ::MulDiv(height, static_cast<int>(dpi), 96)};
   using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust_for_dpi = reinterpret_cast<AdjustFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  static const auto adjust_for_dpi = detail::system_function<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
   if (adjust_for_dpi == nullptr || !adjust_for_dpi(&rect, style, FALSE, 0, dpi)) {
     ::AdjustWindowRectEx(&rect, style, FALSE, 0);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
-}
-
-void show_start_failure(const std::string& title, const std::string& message) {
-  std::cerr << message << std::endl;
-  try {
-    ::MessageBoxW(nullptr, detail::to_wide(message).c_str(), detail::to_wide(title).c_str(),
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  } catch (const std::exception&) {
-    // Not UTF-8: standard error has it; there is nothing better to show.
-  }
 }
 
 }  // namespace dashboard::platform::window
