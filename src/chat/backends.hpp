@@ -25,9 +25,12 @@ class BackendTimeout : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a stopped turn answers.
+inline constexpr const char* STOPPED_TEXT = "요청을 중지했습니다.";
+
 class BackendStopped : public std::runtime_error {
  public:
-  BackendStopped() : std::runtime_error("요청을 중지했습니다.") {}
+  BackendStopped() : std::runtime_error(STOPPED_TEXT) {}
 };
 
 // The command-line backend. `history` is the stored conversation as loaded at

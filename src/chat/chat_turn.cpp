@@ -4,6 +4,8 @@
 // during a turn never lose or resurrect an exchange.
 #include "chat/chat_turn.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -65,9 +67,14 @@ Json success(const std::string& text, const std::string& backend, const Json& so
 class RunningTurns {
  public:
   // Registers the id; false when a turn with this id already runs (the new one
-  // then cannot be stopped).
+  // then cannot be stopped). A stop that came for the id before it started
+  // (the page's "중지" pressed while the send was still being read) stops it now.
   bool add(const std::string& id, std::stop_source& stop) {
     std::lock_guard<std::mutex> guard(mutex_);
+    if (auto early = std::find(early_stops_.begin(), early_stops_.end(), id); early != early_stops_.end()) {
+      early_stops_.erase(early);
+      stop.request_stop();
+    }
     return turns_.emplace(id, &stop).second;
   }
   // Takes the id out; from now on it cannot be stopped.
@@ -78,14 +85,22 @@ class RunningTurns {
   bool stop(const std::string& id) {
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = turns_.find(id);
-    if (it == turns_.end()) return false;
+    if (it == turns_.end()) {
+      if (early_stops_.size() == MAX_EARLY_STOPS) early_stops_.pop_front();
+      early_stops_.push_back(id);
+      return false;
+    }
     it->second->request_stop();
     return true;
   }
 
  private:
-  std::mutex mutex_;  // guards turns_
+  // Ids are random per send, so a few remembered stops are plenty; a stop of
+  // a turn that has already finished ages out among them unused.
+  static constexpr std::size_t MAX_EARLY_STOPS = 32;
+  std::mutex mutex_;  // guards turns_ and early_stops_
   std::map<std::string, std::stop_source*> turns_;
+  std::deque<std::string> early_stops_;
 };
 
 RunningTurns& running_turns() {

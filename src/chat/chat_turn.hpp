@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chat/backends.hpp"
 #include "common/json_text.hpp"
 #include "common/settings.hpp"
 #include "store/document_store.hpp"
@@ -48,9 +49,9 @@ common::Json send_message(const common::Settings& settings, const std::string& m
 // Stops the running turn with this id: its backend call ends at once (the
 // tool's process tree, or the transfer) and the turn answers that it was
 // stopped. True iff such a turn was running and had not yet got its answer.
+// A stop for an id that is not running yet (its send still arriving) is
+// kept for a while and stops that turn as soon as it starts; it answers false.
 bool stop_turn(const std::string& turn_id);
-
-inline constexpr const char* STOPPED_TEXT = "요청을 중지했습니다.";
 
 namespace detail {
 

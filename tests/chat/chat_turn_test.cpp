@@ -172,6 +172,22 @@ TEST_F(ChatTurnTest, ThirdTurnIsBusyWhileTwoWaitAndOverlappingTurnsAreBothKept) 
   EXPECT_EQ(send("넷")["ok"], true) << "the slots are free again";
 }
 
+// The page may press "중지" while its send is still being read: the stop
+// answers false, as for any id not running, but the turn it names is stopped
+// as soon as it starts; the tool is never asked, and later turns run as usual.
+TEST_F(ChatTurnTest, AStopBeforeItsTurnStartsStopsThatTurn) {
+  send("첫 질문");
+  std::string before = history_bytes();
+  std::filesystem::remove(dir / "received.txt");
+  EXPECT_FALSE(stop_turn("early-turn"));
+  EXPECT_EQ(send_message(settings, "두 번째 질문", Json::array(), TurnOptions{"early-turn", {}}),
+            failure(STOPPED_TEXT));
+  EXPECT_FALSE(std::filesystem::exists(dir / "received.txt"));
+  EXPECT_EQ(history_bytes(), before);
+  EXPECT_EQ(send_message(settings, "세 번째 질문", Json::array(), TurnOptions{"early-turn", {}})["ok"], true)
+      << "a remembered stop is used once";
+}
+
 TEST_F(ChatTurnTest, ConversationArchivedDuringATurnDoesNotComeBack) {
   send("예전 질문");
   testing::write_text(dir / "hold", "");
