@@ -55,13 +55,13 @@ struct MemberKey {
   std::optional<std::string> part;
 };
 
-MemberKey member_key(const store::DocumentRow& row,
+MemberKey member_key(long long id, const std::string& filename,
                      const std::unordered_map<std::string_view, const store::GroupLink*>& link_of) {
-  if (auto link = link_of.find(row.filename); link != link_of.end()) {
+  if (auto link = link_of.find(filename); link != link_of.end()) {
     return MemberKey{link->second->group_key, link->second->part};
   }
-  if (auto group = parse_doc_group(row.filename)) return MemberKey{std::move(group->key), std::move(group->part)};
-  return MemberKey{std::string(SINGLE_KEY_PREFIX) + std::to_string(row.id), std::nullopt};
+  if (auto group = parse_doc_group(filename)) return MemberKey{std::move(group->key), std::move(group->part)};
+  return MemberKey{std::string(SINGLE_KEY_PREFIX) + std::to_string(id), std::nullopt};
 }
 
 // Calls piece(text) for each part of the set's search text in order, the
@@ -217,7 +217,7 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
   std::vector<std::unordered_set<std::string>> names_of_set;
 
   for (store::DocumentRow& row : rows) {
-    auto [key, part] = member_key(row, link_of);
+    auto [key, part] = member_key(row.id, row.filename, link_of);
     auto [it, inserted] = set_of_key.emplace(key, sets.size());
     if (inserted) {
       sets.push_back(DocSet{});
@@ -241,12 +241,12 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
   return sets;
 }
 
-std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentRow>& rows,
+std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentName>& rows,
                                                              const store::OrderedMap<store::GroupLink>& links) {
   auto link_of = index_of(links);
   std::unordered_map<long long, std::string> keys;
   keys.reserve(rows.size());
-  for (const store::DocumentRow& row : rows) keys.emplace(row.id, member_key(row, link_of).key);
+  for (const store::DocumentName& row : rows) keys.emplace(row.id, member_key(row.id, row.filename, link_of).key);
   return keys;
 }
 

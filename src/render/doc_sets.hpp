@@ -87,7 +87,7 @@ MemosByKey group_memos(std::vector<store::MemoRow> memos);
 // build_doc_sets gives the row (its link, the naming convention, or its own
 // single key). A row whose file a newer row of the same set already names is
 // shown by that set's card too.
-std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentRow>& rows,
+std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<store::DocumentName>& rows,
                                                              const store::OrderedMap<store::GroupLink>& links);
 
 // The sets in set order (first occurrence of each key over the rows, which

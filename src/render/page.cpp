@@ -199,7 +199,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
 }
 
 std::unordered_map<long long, std::string> card_keys_on_dashboard(const common::Settings& settings) {
-  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, PAGE_ROWS);
+  std::vector<store::DocumentName> rows = store::list_document_names(settings.DB_PATH, PAGE_ROWS);
   if (rows.empty()) return {};
   return group_keys_by_row(rows, store::read_group_links(settings));
 }

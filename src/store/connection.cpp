@@ -65,8 +65,6 @@ std::optional<std::string> optional_text(const SQLite::Column& c) {
   return std::string(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
 }
 
-std::string text(const SQLite::Column& c) { return optional_text(c).value_or(std::string()); }
-
 // SQLite's memory statistics take one process-wide mutex on every allocation,
 // and its page cache takes another for every page it gets from the allocator
 // beyond the first few of a connection; with a connection per operation on
@@ -103,12 +101,14 @@ void with_connection(const std::filesystem::path& path, const std::function<void
   transaction.commit();
 }
 
+std::string column_text(const SQLite::Column& c) { return optional_text(c).value_or(std::string()); }
+
 DocumentRow read_row(SQLite::Statement& q) {
   DocumentRow row;
   row.id = q.getColumn(0).getInt64();
-  row.filename = text(q.getColumn(1));
-  row.processed_at = text(q.getColumn(2));
-  row.status = text(q.getColumn(3));
+  row.filename = column_text(q.getColumn(1));
+  row.processed_at = column_text(q.getColumn(2));
+  row.status = column_text(q.getColumn(3));
   row.summary = optional_text(q.getColumn(4));
   row.converted_path = optional_text(q.getColumn(5));
   row.backup_path = optional_text(q.getColumn(6));

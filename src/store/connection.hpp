@@ -20,6 +20,9 @@ void with_connection(const std::filesystem::path& db, const std::function<void(S
 inline constexpr const char* ROW_COLUMNS =
     "id, filename, processed_at, status, summary, converted_path, backup_path, detail, fields_json";
 
+// A text column's bytes as stored, whatever they are; NULL reads as empty.
+std::string column_text(const SQLite::Column& column);
+
 // Reads a row selected with ROW_COLUMNS.
 DocumentRow read_row(SQLite::Statement& query);
 

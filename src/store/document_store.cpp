@@ -121,6 +121,17 @@ std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int lim
   return rows;
 }
 
+std::vector<DocumentName> list_document_names(const std::filesystem::path& db, int limit) {
+  std::vector<DocumentName> names;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement order(c, "SELECT id, filename FROM documents ORDER BY processed_at DESC, id DESC");
+    while ((limit < 0 || names.size() < static_cast<std::size_t>(limit)) && order.executeStep()) {
+      names.push_back(DocumentName{order.getColumn(0).getInt64(), detail::column_text(order.getColumn(1))});
+    }
+  });
+  return names;
+}
+
 std::map<std::string, long long> counts(const std::filesystem::path& db) {
   std::map<std::string, long long> result;
   long long total = 0;

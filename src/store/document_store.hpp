@@ -61,6 +61,13 @@ int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::
 // Up to `limit` rows, newest processed_at first (ties: higher id first).
 std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int limit = 300);
 
+// The id and file name of the rows list_documents gives, in its order.
+struct DocumentName {
+  long long id = 0;
+  std::string filename;
+};
+std::vector<DocumentName> list_document_names(const std::filesystem::path& db, int limit = 300);
+
 // Rows per status text, plus "total".
 std::map<std::string, long long> counts(const std::filesystem::path& db);
 

@@ -205,6 +205,13 @@ TEST_F(StoreTest, RowsOfTheSameSecondComeHighestIdFirst) {
   EXPECT_EQ(names(list_documents(db, 3)), (std::vector<std::string>{"newest", "t4", "t3"}));
   EXPECT_EQ(names(list_documents(db)), (std::vector<std::string>{"newest", "t4", "t3", "t2", "t1", "old"}));
   EXPECT_TRUE(list_documents(db, 0).empty());
+  // The names alone come in the same order, cut at the same place.
+  for (int limit : {3, 300, 0}) {
+    std::vector<std::pair<long long, std::string>> full, alone;
+    for (const auto& r : list_documents(db, limit)) full.emplace_back(r.id, r.filename);
+    for (const auto& n : list_document_names(db, limit)) alone.emplace_back(n.id, n.filename);
+    EXPECT_EQ(alone, full) << limit;
+  }
 }
 
 TEST_F(StoreTest, InvalidBytesAndOddTypesComeBackAsStored) {
