@@ -38,7 +38,7 @@ constexpr std::chrono::seconds LINGER_TIMEOUT{2};
 // before it tries again, instead of spinning on the waiting connection.
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
 // A connection thread that has finished waits 10 s for the next connection
-// before it ends, and at most 64 wait at once. One that has had no connection
+// before it ends, and at most 8 wait at once. One that has had no connection
 // for 100 ms hands the allocator's free memory back to the system first: a
 // render leaves megabytes free in the allocator, and under load the next
 // render on the same thread reuses them.

@@ -1,6 +1,7 @@
-// The local HTTP server: one accepting thread named "dashboard-http" and one
-// detached thread per connection, none of which keeps the process alive. Used by
-// both entries and by the document watcher, which starts it inside its process.
+// The local HTTP server: one accepting thread named "dashboard-http" and a
+// thread of its own for every connection (a finished one waits a while for the
+// next), none of which keeps the process alive. Used by both entries and by the
+// document watcher, which starts it inside its process.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
-// Request parsing with Beast's header parser fed from the connection, then the
-// Host check, the method and the route. Responses are built whole and written
+// Request parsing: the head read up to its blank line, its Content-Length taken
+// out and the rest given to Beast's header parser, then the Host check, the
+// method and the route. Responses are built whole and written
 // once, so a request that fails part-way leaves nothing on the wire.
 #include "server/request_handler.hpp"
 
@@ -284,10 +285,10 @@ void DashboardHandler::do_GET() {
     auto file = query_param(query, "path");
     if (file && store::is_registered_path(settings.DB_PATH, *file)) {
       std::error_code ec;
-      if (std::filesystem::is_regular_file(platform::path_from_utf8(*file), ec)) {
+      const std::filesystem::path target = platform::path_from_utf8(*file);
+      if (std::filesystem::is_regular_file(target, ec)) {
         // An absolute path can never be taken for an option of the opener.
-        platform::open_with_default_app(
-            platform::path_to_utf8(std::filesystem::absolute(platform::path_from_utf8(*file), ec)));
+        platform::open_with_default_app(platform::path_to_utf8(std::filesystem::absolute(target, ec)));
       }
     }
     send(204, "");
