@@ -65,14 +65,10 @@ void append_escaped(std::string& out, std::string_view text) {
       }
     }
 #endif
-    const char* ref;
-    switch (text[i]) {
-      case '&': ref = "&amp;"; break;
-      case '<': ref = "&lt;"; break;
-      case '>': ref = "&gt;"; break;
-      case '"': ref = "&quot;"; break;
-      case '\'': ref = "&#x27;"; break;
-      default: ++i; continue;
+    const char* ref = html_reference(static_cast<unsigned char>(text[i]));
+    if (ref == nullptr) {
+      ++i;
+      continue;
     }
     out.append(text.data() + run, i - run);
     out += ref;

@@ -17,4 +17,17 @@ void append_escaped(std::string& out, std::string_view text);
 // the database or a file, so that the page stays valid UTF-8 whatever it holds.
 void append_escaped_utf8(std::string& out, std::string_view text);
 
+// The character reference that escaping writes for byte `b`, or null for a
+// byte that stands as it is.
+inline const char* html_reference(unsigned char b) {
+  switch (b) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#x27;";
+    default: return nullptr;
+  }
+}
+
 }  // namespace dashboard::common

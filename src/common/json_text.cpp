@@ -41,7 +41,7 @@ bool is_ascii(std::string_view raw) {
 
 void append_string(std::string& out, std::string_view raw, JsonChars chars) {
   out += '"';
-  if (is_ascii(raw) || (chars == JsonChars::as_is && is_valid_utf8(raw))) {
+  if (chars == JsonChars::as_is ? is_valid_utf8(raw) : is_ascii(raw)) {
     // Pure ASCII (base64 images above all), or valid UTF-8 written as it is:
     // only the quote, the backslash and the control characters, all ASCII,
     // change, so the runs between them are copied whole.

@@ -28,18 +28,6 @@
 namespace dashboard::common {
 namespace {
 
-// The character references of the five characters that escaping replaces, by byte.
-const char* reference(unsigned char b) {
-  switch (b) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#x27;";
-    default: return nullptr;
-  }
-}
-
 bool is_hangul_syllable(char32_t cp) { return cp >= 0xAC00 && cp <= 0xD7A3; }
 
 #if DASHBOARD_LOWER_ESCAPE_SSE2
@@ -246,7 +234,7 @@ void append_lower_escaped(std::string& out, std::string_view text, LineFeeds lin
       if (b >= 'A' && b <= 'Z') {
         flush();
         out += static_cast<char>(b - 'A' + 'a');
-      } else if (const char* ref = reference(b)) {
+      } else if (const char* ref = html_reference(b)) {
         flush();
         out += ref;
       } else if (b == '\n' && as_blanks) {
