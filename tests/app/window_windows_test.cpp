@@ -120,6 +120,16 @@ class WindowTest : public ::testing::Test {
         std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"}, env);
   }
 
+  // The fake runtime in a version folder of its own, as the installer lays it out.
+  std::filesystem::path install_fake_runtime() {
+    const std::filesystem::path version = dir / "runtime" / "120.0.2210.91";
+    std::filesystem::create_directories(version / "EBWebView" / "x64");
+    std::filesystem::copy_file(std::filesystem::path(DASHBOARD_BIN_DIR) / ".." / "fake-webview2" /
+                                   "EmbeddedBrowserWebView.dll",
+                               version / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll");
+    return version;
+  }
+
   std::filesystem::path state() const { return dir / "state"; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
 
@@ -164,11 +174,7 @@ TEST_F(WindowTest, DefaultBrowserAndASmallWindowWhenThereIsNoEdgeEither) {
 // frame with its title, while the runtime works; the runtime was called as the
 // loader would call it; when it fails the user still gets the page.
 TEST_F(WindowTest, AFailingRuntimeShowsTheFrameThenFallsBack) {
-  const std::filesystem::path version = dir / "runtime" / "120.0.2210.91";
-  std::filesystem::create_directories(version / "EBWebView" / "x64");
-  std::filesystem::copy_file(std::filesystem::path(DASHBOARD_BIN_DIR) / ".." / "fake-webview2" /
-                                 "EmbeddedBrowserWebView.dll",
-                             version / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll");
+  const std::filesystem::path version = install_fake_runtime();
   ScopedRegistryText runtime(RUNTIME_CLIENT_STATE, L"EBWebView", version.wstring(), true);
   auto app = start_app();
   ShownWindow frame = wait_for_window(L"PapyrnDashboardWindow");
@@ -188,6 +194,22 @@ TEST_F(WindowTest, AFailingRuntimeShowsTheFrameThenFallsBack) {
   ShownWindow notice = wait_for_window(L"PapyrnDashboardNotice");
   ASSERT_NE(notice.handle, nullptr) << "no way to the page after the runtime failed";
   EXPECT_EQ(::FindWindowW(L"PapyrnDashboardWindow", nullptr), nullptr) << "the failed window is gone";
+  ::PostMessageW(notice.handle, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app->wait(10s), 0);
+}
+
+// A runtime whose very call fails: the small window that follows stays open
+// until it is closed, rather than taking the failed window's end for its own.
+TEST_F(WindowTest, ARuntimeThatFailsAtOnceLeavesTheFallbackOpen) {
+  const std::filesystem::path version = install_fake_runtime();
+  testing::write_text(version / "EBWebView" / "x64" / "fail-at-once", "");
+  ScopedRegistryText runtime(RUNTIME_CLIENT_STATE, L"EBWebView", version.wstring(), true);
+  auto app = start_app();
+  ShownWindow notice = wait_for_window(L"PapyrnDashboardNotice");
+  ASSERT_NE(notice.handle, nullptr) << "no way to the page after the runtime failed";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(::IsWindow(notice.handle)) << "the small window closed by itself";
+  EXPECT_FALSE(app->wait(0ms).has_value()) << "the dashboard ended with no window left";
   ::PostMessageW(notice.handle, WM_CLOSE, 0, 0);
   EXPECT_EQ(app->wait(10s), 0);
 }

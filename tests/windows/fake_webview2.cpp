@@ -2,9 +2,11 @@
 // does not have: its one export records how the window called it (the
 // arguments and what the options object answers) beside the DLL, then, after
 // a pause that leaves the window open for the test to look at, reports through
-// the handler that creation failed, as a broken runtime would.
+// the handler that creation failed, as a broken runtime would. With a file
+// named fail-at-once beside it, the call itself fails instead.
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +59,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
          << runtime_type << "\n"
          << (user_data_folder != nullptr ? utf8(user_data_folder) : "(null)") << "\n"
          << version << "\n";
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(dll_folder()) / L"fail-at-once", ec)) return E_FAIL;
   pending = handler;
   ::SetTimer(nullptr, 0, FAIL_AFTER_MS, &fail_now);
   return S_OK;
