@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dashboard::platform {
 
@@ -22,6 +23,11 @@ std::string file_url(const std::filesystem::path& absolute_path);
 // Makes the console show what the program prints as UTF-8 (the Korean
 // messages); nothing to do where the terminal is UTF-8 already.
 void use_utf8_console();
+
+// The program's arguments after its name, as UTF-8: argv itself on POSIX; on
+// Windows the wide command line, since the narrow argv has lost every Korean
+// file name to the ANSI code page.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace dashboard::platform
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -51,6 +52,10 @@ std::string file_url(const std::filesystem::path& absolute_path) { return "file:
 
 // Terminals here take UTF-8 as it is.
 void use_utf8_console() {}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + std::max(argc, 0));
+}
 
 }  // namespace dashboard::platform
 

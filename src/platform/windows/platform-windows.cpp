@@ -115,6 +115,16 @@ std::string file_url(const std::filesystem::path& absolute_path) {
 
 void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
 
+std::vector<std::string> program_arguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return {};
+  std::vector<std::string> out;
+  for (int i = 1; i < count; ++i) out.push_back(detail::to_utf8(wide[i]));
+  ::LocalFree(wide);
+  return out;
+}
+
 }  // namespace dashboard::platform
 
 namespace dashboard::platform {

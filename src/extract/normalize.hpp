@@ -1,0 +1,21 @@
+// The one form every reader's text ends in, so that search, the filter and the
+// AI see the same text whatever the file was: valid UTF-8 in NFC (archaic
+// Hangul keeps its conjoining jamo, which have no precomposed form), Hancom's
+// private-use letters mapped where the letter is known and dropped otherwise,
+// control characters gone, one line per paragraph without trailing blanks, no
+// run of blank lines and none at either end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dashboard::extract {
+
+// Accepts any bytes: invalid UTF-8 becomes U+FFFD first.
+std::string normalize_text(std::string_view raw);
+
+// Code points of `text` that are letters (any script; digits and signs are not).
+std::size_t count_letters(std::string_view text);
+
+}  // namespace dashboard::extract
