@@ -1,0 +1,41 @@
+// A ZIP archive over bytes in memory, through libzip, for the HWPX reader: the
+// names it holds and the content of one entry, unpacked a chunk at a time and
+// counted against the reading's budget, so an entry that claims one size and
+// expands to another (a zip bomb) stops at the budget.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/budget.hpp"
+
+struct zip;
+
+namespace dashboard::extract {
+
+class ZipArchive {
+ public:
+  // Nothing when the bytes are no ZIP archive libzip can open.
+  static std::optional<ZipArchive> open(std::string_view bytes);
+  ~ZipArchive();
+  ZipArchive(ZipArchive&& other) noexcept;
+  ZipArchive& operator=(ZipArchive&&) = delete;
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  std::vector<std::string> names() const;
+  bool contains(std::string_view name) const;
+  // The entry's bytes, or nothing when there is no such entry. Throws Failure
+  // when it cannot be unpacked (corrupt, encrypted) or passes the budget;
+  // `at_most` caps what is read of it (the rest is not wanted).
+  std::optional<std::string> read(std::string_view name, Budget& budget,
+                                  std::size_t at_most = static_cast<std::size_t>(-1)) const;
+
+ private:
+  explicit ZipArchive(struct zip* archive) : archive_(archive) {}
+  struct zip* archive_;
+};
+
+}  // namespace dashboard::extract
