@@ -140,12 +140,12 @@ std::string_view CompoundFile::sector(std::uint32_t index) const {
 
 std::vector<std::uint32_t> CompoundFile::chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
                                                std::size_t distinct, std::size_t limit) const {
-  // A chain longer than the sectors there are must pass one of them twice.
-  std::size_t longest = std::min(table.size(), distinct);
+  std::vector<bool> seen(std::min(table.size(), distinct), false);
   std::vector<std::uint32_t> sectors;
   for (std::uint32_t s = start; s != END_OF_CHAIN && sectors.size() < limit;) {
-    if (s >= table.size()) fail_corrupt("섹터 사슬이 표 밖을 가리킵니다");
-    if (sectors.size() >= longest) fail_corrupt("섹터 사슬이 되돌아옵니다");
+    if (s >= seen.size()) fail_corrupt("섹터 사슬이 파일 밖을 가리킵니다");
+    if (seen[s]) fail_corrupt("섹터 사슬이 되돌아옵니다");
+    seen[s] = true;
     sectors.push_back(s);
     s = table[s];
   }

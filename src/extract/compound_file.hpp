@@ -43,7 +43,7 @@ class CompoundFile {
  private:
   std::string_view sector(std::uint32_t index) const;
   // The sectors from `start` on, at most `limit` of them; `distinct` is how
-  // many sectors the table can name.
+  // many sectors there are to name. A sector met twice is a loop.
   std::vector<std::uint32_t> chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t distinct,
                                    std::size_t limit) const;
   // `size` bytes of the chain from `start`, or the whole chain without a size.

@@ -135,27 +135,31 @@ class SectionWalk {
  public:
   SectionWalk(std::string& out, Budget& budget) : out_(out), budget_(budget) {}
 
-  // Every outermost paragraph below `node`, in document order; of a
-  // compatibility switch only its first case, whose text the others repeat.
+  // Every outermost paragraph below `node`, in document order.
   void paragraphs_below(const pugi::xml_node& node) {
-    for (pugi::xml_node child : node.children()) {
-      if (child.type() != pugi::node_element) continue;
-      std::string_view name = local_name(child);
-      if (name == "p") {
-        paragraph(child);
-      } else if (name == "switch") {
-        pugi::xml_node chosen;
-        for (pugi::xml_node branch : child.children()) {
-          if (!chosen && (local_name(branch) == "case" || local_name(branch) == "default")) chosen = branch;
-        }
-        if (chosen) paragraphs_below(chosen);
-      } else {
-        paragraphs_below(child);
-      }
-    }
+    for (pugi::xml_node child : node.children()) visit(child);
   }
 
  private:
+  // Of a compatibility switch only its first case counts: the others repeat
+  // the same content in an older form.
+  void visit(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_element) return;
+    std::string_view name = local_name(node);
+    if (name == "p") {
+      paragraph(node);
+    } else if (name == "switch") {
+      for (pugi::xml_node branch : node.children()) {
+        if (local_name(branch) == "case" || local_name(branch) == "default") {
+          paragraphs_below(branch);
+          return;
+        }
+      }
+    } else {
+      paragraphs_below(node);
+    }
+  }
+
   void paragraph(const pugi::xml_node& p) {
     out_ += '\n';
     std::size_t before = out_.size();
@@ -170,7 +174,7 @@ class SectionWalk {
     for (pugi::xml_node run : p.children()) {
       if (local_name(run) != "run") continue;
       for (pugi::xml_node item : run.children()) {
-        if (item.type() == pugi::node_element && local_name(item) != "t") paragraphs_below(item);
+        if (local_name(item) != "t") visit(item);
       }
     }
   }

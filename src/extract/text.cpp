@@ -21,8 +21,9 @@ struct ConverterCloser {
 };
 
 // Decodes `bytes` with ICU's converter `name`; nothing survives an illegal or
-// unmapped sequence.
-std::string decode_strictly(std::string_view bytes, const char* name) {
+// unmapped sequence, nor, in a legacy code page, a byte that only maps to the
+// private-use area (0xFF, the user-defined rows of CP949): no text has those.
+std::string decode_strictly(std::string_view bytes, const char* name, bool private_use_allowed) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name, &status));
   if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no converter ") + name);
@@ -35,6 +36,11 @@ std::string decode_strictly(std::string_view bytes, const char* name) {
                                  static_cast<int32_t>(bytes.size()), &status);
   decoded.releaseBuffer(U_SUCCESS(status) ? length : 0);
   if (U_FAILURE(status)) not_text();
+  if (!private_use_allowed) {
+    for (int32_t i = 0; i < decoded.length(); ++i) {
+      if (decoded[i] >= 0xE000 && decoded[i] <= 0xF8FF) not_text();
+    }
+  }
   std::string out;
   decoded.toUTF8String(out);
   return out;
@@ -68,13 +74,13 @@ RawText read_text(const Input& input, Budget& budget) {
     text = bytes.substr(3);
     if (!common::is_valid_utf8(text)) not_text();
   } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-    text = decode_strictly(bytes.substr(2), "UTF-16LE");
+    text = decode_strictly(bytes.substr(2), "UTF-16LE", true);
   } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-    text = decode_strictly(bytes.substr(2), "UTF-16BE");
+    text = decode_strictly(bytes.substr(2), "UTF-16BE", true);
   } else if (common::is_valid_utf8(bytes)) {
     text = bytes;
   } else {
-    text = decode_strictly(bytes, "windows-949");
+    text = decode_strictly(bytes, "windows-949", false);
   }
   if (!looks_like_text(text)) not_text();
   budget.add_output(common::count_code_points(text));

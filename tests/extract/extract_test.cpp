@@ -1,0 +1,188 @@
+// The extraction module as its callers see it: every sample document gives the
+// status its table says and a text that matches the reference text of an
+// independent extractor, the HWP and HWPX of one document give the same text,
+// and files that are no document, or no whole one, end in a reason.
+#include "extract/extract.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/utf8.hpp"
+#include "platform/paths.hpp"
+#include "support/document_fixtures.hpp"
+#include "support/temp_dir.hpp"
+#include "support/text_overlap.hpp"
+
+namespace dashboard::extract {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+
+// The team's whole sample folder when it lies beside the project, else the
+// copies the project carries.
+fs::path samples_dir() {
+  fs::path shared = platform::path_from_utf8(DASHBOARD_SOURCE_DIR "/../shared/samples/documents");
+  if (fs::is_directory(shared)) return shared;
+  return platform::path_from_utf8(DASHBOARD_SOURCE_DIR "/tests/extract/samples");
+}
+
+struct Sample {
+  std::string file;
+  std::string format;  // as the status table has it: hwp5, hwpx, pdf
+  std::string status;  // ok, or ok-but-near-empty
+};
+
+std::vector<Sample> samples() {
+  std::ifstream table(samples_dir() / "expected" / "STATUS.tsv");
+  std::vector<Sample> out;
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    Sample s;
+    std::getline(fields, s.file, '\t');
+    std::getline(fields, s.format, '\t');
+    std::getline(fields, s.status, '\t');
+    if (!s.file.empty()) out.push_back(s);
+  }
+  return out;
+}
+
+Kind kind_of(const std::string& format) {
+  return format == "hwp5" ? Kind::hwp : format == "hwpx" ? Kind::hwpx : format == "pdf" ? Kind::pdf : Kind::unknown;
+}
+
+TEST(ExtractSamples, EachGivesItsStatusAndTheReferenceText) {
+  std::vector<Sample> all = samples();
+  ASSERT_GE(all.size(), 10u) << samples_dir();
+  for (const Sample& s : all) {
+    SCOPED_TRACE(s.file);
+    Result r = extract_file(samples_dir() / s.file);
+    EXPECT_EQ(kind_name(r.kind), kind_name(kind_of(s.format)));
+    // Near-empty: the PDF without a text layer has none; the one-field form
+    // is a document with a few words.
+    Status expected = s.status == "ok" || kind_of(s.format) != Kind::pdf ? Status::ok : Status::no_text;
+    ASSERT_EQ(status_name(r.status), status_name(expected)) << r.reason;
+    EXPECT_EQ(r.reason.empty(), expected == Status::ok);
+    EXPECT_TRUE(common::is_valid_utf8(r.text));
+    if (expected == Status::ok) {
+      std::string reference = read_text(samples_dir() / "expected" / (s.file + ".txt"));
+      EXPECT_GE(testing::bigram_dice(r.text, reference), 0.98);
+    }
+  }
+}
+
+TEST(ExtractSamples, TheHwpAndHwpxOfOneDocumentGiveTheSameText) {
+  Result hwp = extract_file(samples_dir() / "hwp_elementary_notice.hwp");
+  Result hwpx = extract_file(samples_dir() / "hwpx_elementary_notice.hwpx");
+  ASSERT_EQ(hwp.status, Status::ok);
+  EXPECT_GT(hwp.text.size(), 1000u);
+  EXPECT_EQ(hwp.text, hwpx.text);
+}
+
+TEST(ExtractSamples, KindComesFromTheContentNotTheName) {
+  std::string hwp = read_text(samples_dir() / "hwp_shift_return.hwp");
+  std::string hwpx = read_text(samples_dir() / "hwpx_table.hwpx");
+  const struct {
+    const std::string& bytes;
+    const char* name;
+    Kind kind;
+  } cases[] = {
+      {hwp, "renamed.hwpx", Kind::hwp},
+      {hwp, "renamed.pdf", Kind::hwp},
+      {hwpx, "renamed.hwp", Kind::hwpx},
+      {hwpx, "no extension", Kind::hwpx},
+      {hwp, "renamed.txt", Kind::hwp},
+  };
+  for (const auto& c : cases) {
+    Result r = extract_bytes(c.bytes, c.name);
+    EXPECT_EQ(kind_name(r.kind), kind_name(c.kind)) << c.name;
+    EXPECT_EQ(r.status, Status::ok) << c.name << ": " << r.reason;
+  }
+}
+
+TEST(Extract, FilesThatAreNoDocumentEndInAReason) {
+  std::string hwp = read_text(samples_dir() / "hwp_shift_return.hwp");
+  std::string mangled = hwp;
+  // What a UTF-8 round trip makes of the compound file's first bytes.
+  mangled.replace(0, 2, "\xEF\xBF\xBD\xEF\xBF\xBD");
+  const struct {
+    std::string bytes;
+    const char* name;
+    Status status;
+    const char* reason;
+  } cases[] = {
+      {"", "empty.hwp", Status::failed, "빈 파일입니다"},
+      {"HWP Document File V3.00 \x1A\x01\x02\x03\x04\x05", "old.hwp", Status::unsupported, "한글 3.0 문서는 읽을 수 없습니다"},
+      {mangled, "mangled.hwp", Status::unsupported, "한글이나 PDF 문서로 읽을 수 없는 내용입니다"},
+      {"DRM wrapper \x01\x02\x03 bytes", "wrapped.hwpx", Status::unsupported, "한글이나 PDF 문서로 읽을 수 없는 내용입니다"},
+      {"\x89PNG\r\n\x1A\n", "picture.png", Status::unsupported, "지원하지 않는 형식의 파일입니다"},
+      {"plain words", "notes.md", Status::unsupported, "지원하지 않는 형식의 파일입니다"},
+      {hwp.substr(0, hwp.size() / 2), "half.hwp", Status::failed, "파일이 손상되었습니다"},
+      {hwp.substr(0, 700), "cut.hwp", Status::failed, "파일이 손상되었습니다"},
+  };
+  for (const auto& c : cases) {
+    Result r = extract_bytes(c.bytes, c.name);
+    EXPECT_EQ(status_name(r.status), status_name(c.status)) << c.name << ": " << r.reason;
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << c.name << ": " << r.reason;
+    EXPECT_TRUE(r.text.empty()) << c.name;
+  }
+}
+
+TEST(Extract, AFileIsReadFromDiskUnderAKoreanName) {
+  testing::TempDir dir;
+  fs::path path = dir.path() / platform::path_from_utf8("공문 (1).txt");
+  testing::write_text(path, "가정통신문\r\n안내\r\n");
+  Result r = extract_file(path);
+  EXPECT_EQ(r.kind, Kind::text);
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.text, "가정통신문\n안내");
+
+  Result missing = extract_file(dir.path() / "없는 파일.hwp");
+  EXPECT_EQ(missing.status, Status::failed);
+  EXPECT_EQ(missing.reason, "파일이 없습니다");
+}
+
+TEST(Extract, EachLimitEndsTheReadingWithItsReason) {
+  std::string hwp = read_text(samples_dir() / "hwp_elementary_notice.hwp");
+  std::string hwpx = read_text(samples_dir() / "hwpx_elementary_notice.hwpx");
+  auto with = [](auto change) {
+    Options options;
+    change(options.limits);
+    return options;
+  };
+  const struct {
+    const char* what;
+    const std::string& bytes;
+    Options options;
+    const char* reason;
+  } cases[] = {
+      {"input", hwp, with([](Limits& l) { l.max_input_bytes = 1000; }), "파일이 너무 큽니다"},
+      {"hwp output", hwp, with([](Limits& l) { l.max_output_chars = 100; }), "문서의 글자가 너무 많습니다"},
+      {"hwpx output", hwpx, with([](Limits& l) { l.max_output_chars = 100; }), "문서의 글자가 너무 많습니다"},
+      {"hwp inflated", hwp, with([](Limits& l) { l.max_expanded_bytes = 1000; }), "압축을 풀면 너무 커지는 파일입니다"},
+      {"hwpx unpacked", hwpx, with([](Limits& l) { l.max_expanded_bytes = 1000; }), "압축을 풀면 너무 커지는 파일입니다"},
+      {"hwp time", hwp, with([](Limits& l) { l.max_time = std::chrono::milliseconds(0); }), "문서를 읽는 데 시간이"},
+  };
+  for (const auto& c : cases) {
+    Result r = extract_bytes(c.bytes, "doc", c.options);
+    EXPECT_EQ(r.status, Status::failed) << c.what;
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << c.what << ": " << r.reason;
+  }
+}
+
+TEST(Extract, ADocumentWithoutLettersHasNoText) {
+  // A pasted scan: paragraphs with no text but a page number.
+  std::string records = testing::hwp_paragraph(0, u"") + testing::hwp_paragraph(0, u"- 1 -");
+  Result r = extract_bytes(testing::build_hwp_file({{{"Section0", records}}}), "scan.hwp");
+  EXPECT_EQ(r.status, Status::no_text);
+  EXPECT_EQ(r.reason, "문서에 글자가 없습니다 (그림만 있는 문서일 수 있습니다)");
+  EXPECT_EQ(r.text, "- 1 -");
+}
+
+}  // namespace
+}  // namespace dashboard::extract

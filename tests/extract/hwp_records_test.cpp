@@ -1,0 +1,76 @@
+// HWP records and the characters of paragraph text: the extended size, records
+// that run past their stream, and each kind of control character.
+#include "extract/hwp_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include "extract/format.hpp"
+#include "support/document_fixtures.hpp"
+
+namespace dashboard::extract {
+namespace {
+
+using testing::hwp_control;
+using testing::hwp_record;
+using testing::utf16le;
+
+TEST(HwpRecords, ReadsTagLevelAndBothSizeForms) {
+  std::string big(5000, 'x');
+  std::string stream = hwp_record(66, 0, "abc") + hwp_record(67, 1, big) + hwp_record(71, 1023, "");
+  std::string_view rest = stream;
+  HwpRecord r;
+  ASSERT_TRUE(next_record(rest, r));
+  EXPECT_EQ(r.tag, 66);
+  EXPECT_EQ(r.data, "abc");
+  ASSERT_TRUE(next_record(rest, r));
+  EXPECT_EQ(r.tag, 67);
+  EXPECT_EQ(r.level, 1);
+  EXPECT_EQ(r.data.size(), 5000u);
+  ASSERT_TRUE(next_record(rest, r));
+  EXPECT_EQ(r.level, 1023);
+  EXPECT_TRUE(r.data.empty());
+  EXPECT_FALSE(next_record(rest, r));
+}
+
+TEST(HwpRecords, ARecordPastItsStreamIsCorrupt) {
+  const std::string cases[] = {
+      hwp_record(67, 0, "abcdef").substr(0, 8),                 // data cut
+      hwp_record(67, 0, std::string(5000, 'x')).substr(0, 6),   // extended size cut
+      std::string("\x43\x00\x00", 3),                            // header cut
+      std::string("\x43\x00\xF0\xFF\xFF\xFF\xFF\xFF", 8),        // extended size of 4 GiB
+  };
+  for (const std::string& stream : cases) {
+    std::string_view rest = stream;
+    HwpRecord r;
+    EXPECT_THROW(next_record(rest, r), Failure) << ::testing::PrintToString(stream);
+  }
+}
+
+TEST(HwpParagraphText, ControlsBecomeTheirCharactersOrNothing) {
+  const struct {
+    const char* what;
+    std::u16string units;
+    std::string text;
+  } cases[] = {
+      {"plain", u"가나다", "가나다"},
+      {"tab is an inline control of eight units", u"가" + hwp_control(9) + u"나", "가\t나"},
+      {"line break", u"가\n나", "가\n나"},
+      {"fixed spaces", u"가\x1E나\x1F다", "가 나 다"},
+      {"hyphen", u"가\x18나", "가-나"},
+      {"paragraph end and reserved", u"가\x19나\r", "가나"},
+      {"table control skipped whole", u"표" + hwp_control(11) + u"끝", "표끝"},
+      {"field start and end keep the field text", hwp_control(3) + u"여기에 입력" + hwp_control(4), "여기에 입력"},
+      {"header, footnote, section controls", hwp_control(2) + hwp_control(16) + u"본문" + hwp_control(17), "본문"},
+      {"surrogate pair", u"\xD840\xDC00", "\xF0\xA0\x80\x80"},
+      {"lone surrogates", u"a\xD840z\xDC00", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+      {"control cut at the end", u"끝" + hwp_control(11).substr(0, 3), "끝"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_paragraph_text(out, utf16le(c.units));
+    EXPECT_EQ(out, c.text) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dashboard::extract

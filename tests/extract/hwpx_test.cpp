@@ -1,0 +1,119 @@
+// The HWPX reader's rules, each on a package made for it: the mimetype, the
+// spine's order and the numeric fallback, the characters of hp:t, objects'
+// paragraphs after their own, a password-protected package, and the hostile
+// forms: an entry that expands past the limit, XML nested too deep.
+#include <gtest/gtest.h>
+
+#include "extract/extract.hpp"
+#include "support/document_fixtures.hpp"
+
+namespace dashboard::extract {
+namespace {
+
+using testing::build_hwpx;
+using testing::build_zip;
+using testing::hwpx_section;
+
+std::string p(std::string_view runs) { return "<hp:p><hp:run>" + std::string(runs) + "</hp:run></hp:p>"; }
+std::string t(std::string_view text) { return "<hp:t>" + std::string(text) + "</hp:t>"; }
+
+Result read(const std::string& package) { return extract_bytes(package, "doc.hwpx"); }
+
+TEST(HwpxReader, SectionsFollowTheSpineElseTheirNumbers) {
+  std::vector<std::pair<std::string, std::string>> sections = {
+      {"Contents/section10.xml", hwpx_section(p(t("열한째")))},
+      {"Contents/section2.xml", hwpx_section(p(t("셋째")))},
+      {"Contents/section0.xml", hwpx_section(p(t("첫째")))},
+      {"Contents/section1.xml", hwpx_section(p(t("둘째")))},
+  };
+  Result by_number = read(build_hwpx(sections, {}));
+  ASSERT_EQ(by_number.status, Status::ok) << by_number.reason;
+  EXPECT_EQ(by_number.text, "첫째\n둘째\n셋째\n열한째");
+
+  // The spine wins, and what it does not list is not read; a relative href
+  // counts from Contents/.
+  Result by_spine = read(build_hwpx(sections, {"Contents/section2.xml", "section0.xml", "Contents/header.xml"}));
+  ASSERT_EQ(by_spine.status, Status::ok) << by_spine.reason;
+  EXPECT_EQ(by_spine.text, "셋째\n첫째");
+}
+
+TEST(HwpxReader, TextElementsAndObjectsInReadingOrder) {
+  std::string cell = "<hp:tc><hp:subList>" + p(t("칸")) + "</hp:subList></hp:tc>";
+  std::string table = "<hp:tbl><hp:tr>" + cell + "<hp:tc><hp:subList>" + p(t("둘")) + "</hp:subList></hp:tc></hp:tr>" +
+                      "<hp:tr><hp:tc><hp:subList>" + p(t("셋")) + "</hp:subList></hp:tc></hp:tr></hp:tbl>";
+  std::string note = "<hp:ctrl><hp:footNote><hp:subList>" + p(t("각주")) + "</hp:subList></hp:footNote></hp:ctrl>";
+  std::string body =
+      p(t("가<hp:tab/>나<hp:lineBreak/>다<hp:nbSpace/>라<hp:fwSpace/>마<hp:hyphen/>바<hp:markpenBegin/>&lt;사&gt;"
+          "<hp:markpenEnd/>")) +
+      "<hp:p><hp:run>" + t("앞") + table + t("뒤") + "</hp:run><hp:run>" + note + t(" 끝") + "</hp:run></hp:p>" +
+      "<hp:p><hp:run><hp:switch><hp:case>" + p(t("새 형식")) + "</hp:case><hp:default>" + p(t("옛 형식")) +
+      "</hp:default></hp:switch></hp:run></hp:p>" + p(t(" ")) + p(t("마지막"));
+  Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(body)}}, {"Contents/section0.xml"}));
+  ASSERT_EQ(r.status, Status::ok) << r.reason;
+  EXPECT_EQ(r.text, "가\t나\n다 라 마-바<사>\n앞뒤 끝\n칸\n둘\n셋\n각주\n\n새 형식\n\n마지막");
+}
+
+TEST(HwpxReader, WhatIsNoHwpxPackageSaysSo) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* name;
+    Status status;
+    const char* reason;
+  } cases[] = {
+      {"office document", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<a/>"}}),
+       "letter.odt", Status::unsupported, "지원하지 않는 형식의 파일입니다"},
+      {"zip without mimetype", build_zip({{"a.txt", "text"}}), "archive.zip", Status::unsupported,
+       "지원하지 않는 형식의 파일입니다"},
+      {"zip named hwpx", build_zip({{"a.txt", "text"}}), "doc.hwpx", Status::unsupported,
+       "한글이나 PDF 문서로 읽을 수 없는 내용입니다 (손상되었거나 DRM으로 보호된 파일일 수 있습니다)"},
+      {"no sections", build_hwpx({}, {}), "doc.hwpx", Status::failed, "파일이 손상되었습니다 (본문 구역이 없습니다)"},
+      {"password", build_zip({{"mimetype", "application/hwp+zip"},
+                              {"META-INF/manifest.xml", "<odf:manifest><odf:file-entry><odf:encryption-data/>"
+                                                        "</odf:file-entry></odf:manifest>"},
+                              {"Contents/section0.xml", "\x13\x88 encrypted bytes"}}),
+       "secret.hwpx", Status::encrypted, "암호가 걸린 문서입니다"},
+      {"broken XML", build_hwpx({{"Contents/section0.xml", "<hs:sec><hp:p>"}}, {}), "doc.hwpx", Status::failed,
+       "파일이 손상되었습니다 (Contents/section0.xml: XML 오류"},
+  };
+  for (const auto& c : cases) {
+    Result r = extract_bytes(c.bytes, c.name);
+    EXPECT_EQ(status_name(r.status), status_name(c.status)) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << c.what << ": " << r.reason;
+  }
+}
+
+TEST(HwpxReader, APackageCutShortIsCorrupt) {
+  std::string package = build_hwpx({{"Contents/section0.xml", hwpx_section(p(t("본문")))}}, {});
+  Result r = read(package.substr(0, package.size() - 40));
+  EXPECT_EQ(r.kind, Kind::hwpx);
+  EXPECT_EQ(r.status, Status::failed);
+  EXPECT_EQ(r.reason, "파일이 손상되었습니다 (ZIP 구조가 잘못되었습니다)");
+}
+
+TEST(HwpxReader, AnEntryThatExpandsPastTheLimitStops) {
+  // 64 MiB of one character, deflated to some 64 KB.
+  std::string bomb = hwpx_section(p(t(std::string(64u << 20, 'a'))));
+  Options options;
+  options.limits.max_expanded_bytes = 8u << 20;
+  Result r = extract_bytes(build_hwpx({{"Contents/section0.xml", bomb}}, {}), "bomb.hwpx", options);
+  EXPECT_EQ(r.status, Status::failed);
+  EXPECT_EQ(r.reason, "압축을 풀면 너무 커지는 파일입니다 (8MB 초과)");
+}
+
+TEST(HwpxReader, XmlNestedAMillionDeepIsRefused) {
+  std::string deep;
+  for (int i = 0; i < 1'000'000; ++i) deep += "<hp:p>";
+  Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(deep)}}, {}));
+  EXPECT_EQ(r.status, Status::failed);
+  EXPECT_EQ(r.reason.rfind("파일이 손상되었습니다 (Contents/section0.xml: ", 0), 0u) << r.reason;
+
+  std::string closed = deep;
+  for (int i = 0; i < 1'000'000; ++i) closed += "</hp:p>";
+  Result nested = read(build_hwpx({{"Contents/section0.xml", hwpx_section(closed)}}, {}));
+  EXPECT_EQ(nested.status, Status::failed);
+  EXPECT_EQ(nested.reason, "파일이 손상되었습니다 (Contents/section0.xml: 요소가 1000단계보다 깊게 겹쳐 있습니다)");
+}
+
+}  // namespace
+}  // namespace dashboard::extract

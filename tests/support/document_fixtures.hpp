@@ -1,0 +1,64 @@
+// Small documents made in the test, each showing one rule of a format: compound
+// files with chosen streams (and the offsets needed to break them on purpose),
+// HWP records and sections, raw deflate, and ZIP packages with chosen entries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dashboard::testing {
+
+// A version-3 compound file (512-byte sectors) holding `streams`, each named
+// by its path ("BodyText/Section0"; storages are made as the paths need them).
+// The mini-stream cutoff is 0, so every stream lies in regular sectors, whose
+// numbers `first_sector` gives; the FAT starts at sector 0.
+struct CompoundFileImage {
+  std::string bytes;
+  std::map<std::string, std::uint32_t> first_sector;
+  std::uint32_t directory_sector = 0;
+};
+CompoundFileImage build_compound_file(const std::vector<std::pair<std::string, std::string>>& streams);
+
+// Sets the FAT's entry for `sector` (what follows it in its chain).
+void set_fat_entry(CompoundFileImage& image, std::uint32_t sector, std::uint32_t next);
+// Writes a little-endian double word at byte `at`.
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value);
+// Byte offset of directory entry `index` (0 is the root).
+std::size_t directory_entry_offset(const CompoundFileImage& image, std::uint32_t index);
+
+// One HWP record; data of 0xFFF bytes or more gets the extended size.
+std::string hwp_record(std::uint16_t tag, std::uint16_t level, std::string_view data);
+// UTF-16LE of `text`, for PARA_TEXT data; control codes go in as char16_t.
+std::string utf16le(std::u16string_view text);
+// A paragraph at `level`: its header, and its text when there is any.
+std::string hwp_paragraph(std::uint16_t level, std::u16string_view text);
+// An inline or extended control of eight units, as PARA_TEXT holds it.
+std::u16string hwp_control(char16_t code);
+
+struct HwpFileSpec {
+  std::vector<std::pair<std::string, std::string>> sections;  // name below BodyText ("Section0") and its records
+  std::uint32_t flags = 0;                                     // FileHeader flags; bit 0 compresses the sections
+  std::uint8_t major = 5, minor = 0;
+};
+std::string build_hwp_file(const HwpFileSpec& spec);
+
+// Raw deflate (no header) of `data`.
+std::string deflate_raw(std::string_view data);
+
+// A ZIP archive of `entries` in order, each deflated, except a first entry
+// named "mimetype", which is stored as the HWPX package wants.
+std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// An HWPX package: mimetype, content.hpf whose spine lists `spine` (hrefs),
+// and the given section files; no content.hpf when `spine` is empty.
+std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& sections,
+                       const std::vector<std::string>& spine);
+
+// A section's XML around `body` (hp:p elements), with the 2011 namespaces.
+std::string hwpx_section(std::string_view body);
+
+}  // namespace dashboard::testing
