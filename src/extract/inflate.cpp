@@ -12,7 +12,10 @@
 namespace dashboard::extract {
 namespace {
 
-constexpr std::size_t CHUNK = 256 * 1024;
+// The first room made for the output, as a multiple of the input; it doubles
+// from there.
+constexpr std::size_t FIRST_RATIO = 4;
+constexpr std::size_t SMALLEST_ROOM = 4096;
 
 class Inflater {
  public:
@@ -44,7 +47,8 @@ std::string inflate_raw(std::string_view compressed, Budget& budget, std::string
     }
     // One byte past what the budget has left, so a stream that goes on is
     // caught rather than cut.
-    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, budget.expanded_left() + 1));
+    std::size_t room = std::max({SMALLEST_ROOM, out.size(), compressed.size() * FIRST_RATIO});
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(room, budget.expanded_left() + 1));
     std::size_t old = out.size();
     out.resize(old + room);
     z->next_out = reinterpret_cast<Bytef*>(out.data() + old);

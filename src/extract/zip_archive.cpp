@@ -68,10 +68,19 @@ std::optional<std::string> ZipArchive::read(std::string_view name, Budget& budge
     }
     fail_corrupt(entry + ": 압축을 풀 수 없습니다");
   }
+  // The size the archive declares is only a first guess of how much to
+  // make room for: the data itself may say otherwise.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  std::size_t guess = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+                              (stat.valid & ZIP_STAT_SIZE)
+                          ? static_cast<std::size_t>(std::min<std::uint64_t>(stat.size, CHUNK))
+                          : CHUNK;
   std::string out;
   while (out.size() < at_most) {
-    std::size_t room = std::min({CHUNK, at_most - out.size(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(budget.expanded_left() + 1, CHUNK))});
+    std::size_t room = std::max<std::size_t>(guess + 1, out.size());
+    room = std::min({room, at_most - out.size(),
+                     static_cast<std::size_t>(std::min<std::uint64_t>(budget.expanded_left() + 1, SIZE_MAX))});
     std::size_t old = out.size();
     out.resize(old + room);
     zip_int64_t got = zip_fread(file.get(), out.data() + old, room);

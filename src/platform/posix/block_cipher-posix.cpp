@@ -14,12 +14,20 @@ struct ContextFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
+// Fetched once: OpenSSL 3 looks the implementation up anew on every implicit
+// fetch, which costs more than decrypting a section.
+const EVP_CIPHER* aes_128_ecb() {
+  static const EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+  return cipher;
+}
+
 }  // namespace
 
 std::string aes128_ecb_decrypt(const std::array<unsigned char, 16>& key, std::string_view data) {
   if (data.size() % 16 != 0 || data.size() > INT_MAX - 16) throw std::runtime_error("AES input is not whole blocks");
   std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
-  if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr) != 1 ||
+  if (!context || aes_128_ecb() == nullptr ||
+      EVP_DecryptInit_ex(context.get(), aes_128_ecb(), nullptr, key.data(), nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
     throw std::runtime_error("cannot set up AES");
   }
