@@ -209,7 +209,7 @@ std::string build_hwp_file(const HwpFileSpec& spec) {
   put_u32(header, 36, spec.flags);
   std::vector<std::pair<std::string, std::string>> streams{{"FileHeader", header}, {"DocInfo", ""}};
   for (const auto& [name, records] : spec.sections) {
-    streams.emplace_back("BodyText/" + name, (spec.flags & 1) ? deflate_raw(records) : records);
+    streams.emplace_back(spec.storage + "/" + name, (spec.flags & 1) ? deflate_raw(records) : records);
   }
   return build_compound_file(streams).bytes;
 }

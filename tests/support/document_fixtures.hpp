@@ -40,9 +40,10 @@ std::string hwp_paragraph(std::uint16_t level, std::u16string_view text);
 std::u16string hwp_control(char16_t code);
 
 struct HwpFileSpec {
-  std::vector<std::pair<std::string, std::string>> sections;  // name below BodyText ("Section0") and its records
+  std::vector<std::pair<std::string, std::string>> sections;  // name below the storage ("Section0") and its records
   std::uint32_t flags = 0;                                     // FileHeader flags; bit 0 compresses the sections
   std::uint8_t major = 5, minor = 0;
+  std::string storage = "BodyText";                            // ViewText for a distribution document
 };
 std::string build_hwp_file(const HwpFileSpec& spec);
 
