@@ -1,7 +1,8 @@
 // Extraction speed over the sample documents, each kind beside its floor in the
 // same run: HWP beside inflating the same section streams with zlib alone (on
 // the compressed samples; the uncompressed one has nothing to inflate), HWPX
-// beside unpacking the same entries with libzip alone. The figures are
+// beside unpacking the same entries with libzip alone, and PDF on its own.
+// The figures are
 // documents and bytes per second; the HWP set as a whole should take under
 // 50 ms. The samples are the team's folder beside the project when it is
 // there, else the copies under tests/extract/samples.
@@ -140,10 +141,15 @@ void extract_all(benchmark::State& state, Keep keep) {
 bool is_hwp(const Sample& s) { return s.kind == extract::Kind::hwp; }
 bool is_compressed_hwp(const Sample& s) { return is_hwp(s) && compressed(s); }
 bool is_hwpx(const Sample& s) { return s.kind == extract::Kind::hwpx; }
+bool is_pdf(const Sample& s) { return s.kind == extract::Kind::pdf; }
 
 void BM_ExtractHwpAll(benchmark::State& state) { extract_all(state, is_hwp); }
 void BM_ExtractHwpCompressed(benchmark::State& state) { extract_all(state, is_compressed_hwp); }
 void BM_ExtractHwpx(benchmark::State& state) { extract_all(state, is_hwpx); }
+// Each PDF through papyrn-extract beside this program: a process start and
+// poppler's reading per document, timed by the wall clock as the work is the
+// child's.
+void BM_ExtractPdf(benchmark::State& state) { extract_all(state, is_pdf); }
 
 void BM_FloorInflateHwpCompressed(benchmark::State& state) {
   std::vector<std::string> streams;
@@ -179,6 +185,7 @@ BENCHMARK(BM_ExtractHwpCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorInflateHwpCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractHwpx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorUnzipHwpx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

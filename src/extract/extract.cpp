@@ -61,9 +61,8 @@ Result unknown_kind(std::string_view name) {
 
 Result finished(Kind kind, RawText raw) {
   Result result{kind, Status::ok, {}, normalize_text(raw.text)};
-  std::size_t letters = count_letters(result.text);
-  bool no_text = kind == Kind::pdf ? letters < PDF_LETTERS_PER_PAGE * std::max<std::size_t>(raw.units, 1)
-                                   : letters == 0;
+  std::size_t needed = kind == Kind::pdf ? PDF_LETTERS_PER_PAGE * std::max<std::size_t>(raw.units, 1) : 1;
+  bool no_text = count_letters(result.text, needed) < needed;
   if (no_text) {
     result.status = Status::no_text;
     result.reason = kind == Kind::pdf ? REASON_NO_TEXT_LAYER : REASON_NO_LETTERS;

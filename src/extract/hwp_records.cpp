@@ -53,6 +53,29 @@ std::size_t append_paragraph_text(std::string& out, std::string_view data) {
     return static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
                                  static_cast<unsigned char>(data[2 * i + 1]) << 8);
   };
+  // Written in place: a UTF-16 unit is at most three bytes of UTF-8, a pair of
+  // them four; the string is cut back to what was written at the end.
+  const std::size_t start = out.size();
+  out.resize(start + units * 3);
+  char* const begin = out.data() + start;
+  char* at = begin;
+  auto put = [&](char32_t cp) {
+    if (cp < 0x80) {
+      *at++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (cp >> 6));
+      *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *at++ = static_cast<char>(0xE0 | (cp >> 12));
+      *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *at++ = static_cast<char>(0xF0 | (cp >> 18));
+      *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
   std::size_t appended = 0;
   for (std::size_t i = 0; i < units;) {
     char16_t c = unit(i);
@@ -62,7 +85,7 @@ std::size_t append_paragraph_text(std::string& out, std::string_view data) {
       char plain = control == Control::tab ? '\t' : control == Control::line_break ? '\n'
                    : control == Control::hyphen ? '-' : control == Control::space ? ' ' : '\0';
       if (plain != '\0') {
-        out += plain;
+        *at++ = plain;
         ++appended;
       }
       continue;
@@ -75,9 +98,10 @@ std::size_t append_paragraph_text(std::string& out, std::string_view data) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       cp = common::detail::REPLACEMENT;
     }
-    common::detail::append_utf8(out, cp);
+    put(cp);
     ++appended;
   }
+  out.resize(start + static_cast<std::size_t>(at - begin));
   return appended;
 }
 

@@ -35,9 +35,18 @@ std::string clean_code_points(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
+    // Printable ASCII, most of a line's bytes besides Hangul, goes over as a run.
+    std::size_t run = i;
+    while (run < raw.size() && raw[run] >= 0x20 && raw[run] < 0x7F) ++run;
+    if (run > i) {
+      out.append(raw, i, run - i);
+      i = run;
+      continue;
+    }
     char32_t cp;
     std::size_t len = decode_one(raw, i, cp);
-    if (len == 0) {
+    bool valid = len != 0;
+    if (!valid) {
       cp = common::detail::REPLACEMENT;
       len = 1;
     }
@@ -64,7 +73,12 @@ std::string clean_code_points(std::string_view raw) {
       }
       continue;
     }
-    append_utf8(out, cp);
+    // A valid sequence is already its own UTF-8.
+    if (valid) {
+      out.append(raw, i - len, len);
+    } else {
+      append_utf8(out, cp);
+    }
   }
   return out;
 }
@@ -128,9 +142,9 @@ std::string normalize_text(std::string_view raw) {
   return tidy_lines(to_nfc(clean_code_points(raw)));
 }
 
-std::size_t count_letters(std::string_view text) {
+std::size_t count_letters(std::string_view text, std::size_t enough) {
   std::size_t letters = 0;
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = 0; i < text.size() && letters < enough;) {
     char32_t cp;
     std::size_t len = decode_one(text, i, cp);
     if (len == 0) {
@@ -138,7 +152,13 @@ std::size_t count_letters(std::string_view text) {
       continue;
     }
     i += len;
-    if (cp < 0x80 ? ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') : u_isalpha(static_cast<UChar32>(cp))) ++letters;
+    if (cp < 0x80) {
+      letters += (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+    } else if (cp >= 0xAC00 && cp <= 0xD7A3) {
+      ++letters;  // a Hangul syllable, most letters of a Korean document
+    } else {
+      letters += u_isalpha(static_cast<UChar32>(cp)) != 0;
+    }
   }
   return letters;
 }

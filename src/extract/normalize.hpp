@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@ namespace dashboard::extract {
 // Accepts any bytes: invalid UTF-8 becomes U+FFFD first.
 std::string normalize_text(std::string_view raw);
 
-// Code points of `text` that are letters (any script; digits and signs are not).
-std::size_t count_letters(std::string_view text);
+// Code points of `text` that are letters (any script; digits and signs are
+// not), counted up to `enough`: a caller that only asks "at least so many"
+// stops the walk there.
+std::size_t count_letters(std::string_view text, std::size_t enough = SIZE_MAX);
 
 }  // namespace dashboard::extract

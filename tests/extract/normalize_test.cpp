@@ -40,6 +40,7 @@ TEST(CountLetters, CountsLettersOfAnyScriptOnly) {
   EXPECT_EQ(count_letters("- 12 - : \xEF\xBF\xBD"), 0u);
   EXPECT_EQ(count_letters("Aé한漢\xD0\x96"), 5u);
   EXPECT_EQ(count_letters("\xFF\xFE"), 0u);
+  EXPECT_EQ(count_letters("가나다라", 2), 2u);  // stops once it has enough
 }
 
 }  // namespace
