@@ -9,6 +9,15 @@
 
 namespace dashboard::fuzz {
 
+// Limits within libFuzzer's own time-out and memory cap, so a slow or big
+// input ends as a result, which is what is checked.
+inline extract::Options reader_options() {
+  extract::Options options;
+  options.limits.max_expanded_bytes = 64u << 20;
+  options.limits.max_time = std::chrono::seconds(10);
+  return options;
+}
+
 inline void check_result(const extract::Result& r) {
   check(common::is_valid_utf8(r.text), "the text is not valid UTF-8", r.text);
   check(common::is_valid_utf8(r.reason), "the reason is not valid UTF-8", r.reason);

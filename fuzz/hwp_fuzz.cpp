@@ -12,11 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dashboard;
   std::string_view input = fuzz::as_text(data, size);
-  extract::Options options;
-  // Within libFuzzer's own time-out and memory cap, so a slow or big input
-  // ends as a result, which is what is checked.
-  options.limits.max_expanded_bytes = 64u << 20;
-  options.limits.max_time = std::chrono::seconds(10);
+  extract::Options options = fuzz::reader_options();
   if (input.substr(0, 4) == "\xD0\xCF\x11\xE0" || input.substr(0, 4) == "HWP ") {
     fuzz::check_result(extract::extract_bytes(input, "doc.hwp", options));
     return 0;
