@@ -46,12 +46,32 @@ class ChatTurnTest : public ::testing::Test {
                         "cat > '" + at("received.txt") + "'\n"
                         "if [ -f '" + at("fail") + "' ]; then echo boom; exit 3; fi\n"
                         "if [ -f '" + at("hold") + "' ]; then\n"
+                        "  : > '" + at("held.") + "'$$\n"
                         "  while [ ! -f '" + at("release") + "' ]; do sleep 0.05; done\n"
                         "fi\n"
                         "printf '%s' '답변입니다'\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
 #endif
     settings.chat.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(tool);
+  }
+
+  // Waits until `turns` tools are waiting for the release file. The POSIX
+  // tool says so with a file of its own; elsewhere a pause has to do.
+  void wait_until_held(std::size_t turns) {
+#ifdef _WIN32
+    (void)turns;
+    std::this_thread::sleep_for(500ms);
+#else
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+      std::size_t held = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        held += entry.path().filename().string().rfind("held.", 0) == 0;
+      }
+      if (held >= turns) return;
+    }
+    FAIL() << "the tools never started";
+#endif
   }
 
   Json send(const std::string& text, const Json& images = Json::array()) { return send_message(settings, text, images); }
@@ -160,7 +180,7 @@ TEST_F(ChatTurnTest, ThirdTurnIsBusyWhileTwoWaitAndOverlappingTurnsAreBothKept) 
   testing::write_text(dir / "hold", "");
   auto first = std::async(std::launch::async, [&] { return send("하나"); });
   auto second = std::async(std::launch::async, [&] { return send("둘"); });
-  std::this_thread::sleep_for(500ms);  // both are inside their backend calls now
+  wait_until_held(2);  // both are inside their backend calls now
   EXPECT_EQ(send("셋"), failure("지금 다른 AI 요청을 처리 중입니다. 잠시 후 다시 시도해 주세요."));
   EXPECT_FALSE(std::filesystem::exists(settings.chat.CHAT_HISTORY_PATH));
   testing::write_text(dir / "release", "");
