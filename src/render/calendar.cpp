@@ -182,10 +182,10 @@ std::string render_calendar_panel(const std::vector<ScheduleItem>& items, int vi
   const long long today_days = common::days_from_civil(today);
 
   std::string out;
-  out += "<div class=\"cal-nav\"><button class=\"cal-nav-btn\" aria-label=\"이전 달\" onclick=\"shiftMonth(-1)\">‹</button>"
+  out += "<div class=\"cal-nav\"><button class=\"cal-nav-btn\" title=\"이전 달\" onclick=\"shiftMonth(-1)\">‹</button>"
          "<span class=\"panel-title\" id=\"calTitle\">" +
          std::to_string(view_year) + "년 " + std::to_string(view_month) +
-         "월 일정</span><button class=\"cal-nav-btn\" aria-label=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>\n";
+         "월 일정</span><button class=\"cal-nav-btn\" title=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>\n";
   out += "<div id=\"calBody\"><div class=\"cal-grid\">";
   for (const char* wd : {"일", "월", "화", "수", "목", "금", "토"}) {
     out += "<div class=\"cal-wd\">";

@@ -13,13 +13,14 @@ const THEME = {
   '--paper-raised': ['#ffffff', '#2a2823'],
   '--ink': ['#1f2430', '#ede9e0'],
   '--ink-soft': ['#55596b', '#b3ae9f'],
-  '--ink-faint': ['#8a8d9c', '#7c7768'],
-  '--seal': ['#b23a2e', '#e2685a'],
+  '--ink-faint': ['#636776', '#a39d8e'],
+  '--seal': ['#b23a2e', '#ea7b6d'],
+  '--seal-fill': ['#b23a2e', '#b8483b'],
   '--seal-soft': ['#f1ddd8', '#3a2420'],
   '--line': ['#ddd6c9', '#3a362e'],
   '--ok': ['#2f6b46', '#7fbf94'],
   '--ok-soft': ['#dfeee2', '#22332a'],
-  '--warn': ['#9a6a17', '#d9ab5c'],
+  '--warn': ['#805a0e', '#d9ab5c'],
   '--warn-soft': ['#f3e6cd', '#362c18'],
   '--fail': ['#a33636', '#e08080'],
   '--fail-soft': ['#f4dcdc', '#3a2323'],
@@ -66,7 +67,7 @@ async function openPage(options = {}) {
   return page;
 }
 
-test('three columns above 1560px, narrowed side panels down to 1200px, one column of at most 880px below', async () => {
+test('three columns above 1560px, a narrowed chat down to 1200px, one column of at most 880px below', async () => {
   const page = await openPage({ viewport: { width: 1561, height: 900 } });
   const columns = async (width) => {
     await page.setViewportSize({ width, height: 900 });
@@ -78,7 +79,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   };
   const wide = await columns(1561);
   assert.equal(wide.tracks.length, 3);
-  assert.equal(wide.tracks[0], 260);
+  assert.equal(wide.tracks[0], 280);
   assert.equal(wide.tracks[2], 560);
   assert.ok(wide.tracks[1] > 0 && wide.tracks[1] <= 880);
   assert.equal(new Set(wide.tops).size, 1, 'the three parts stand side by side');
@@ -86,7 +87,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   for (const width of [1560, 1400, 1200]) {
     const narrowed = await columns(width);
     assert.equal(narrowed.tracks.length, 3, `three columns at ${width}px`);
-    assert.equal(narrowed.tracks[0], 240);
+    assert.equal(narrowed.tracks[0], 280);
     assert.ok(narrowed.tracks[2] >= 360 && narrowed.tracks[2] <= 560, `a chat of ${narrowed.tracks[2]}px at ${width}px`);
     assert.equal(new Set(narrowed.tops).size, 1);
     assert.equal(narrowed.position, 'sticky');
@@ -95,7 +96,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   const narrow = await columns(1199);
   assert.equal(narrow.tracks.length, 1);
   assert.ok(narrow.tracks[0] <= 880 && narrow.tracks[0] > 800, `column of ${narrow.tracks[0]}px`);
-  assert.ok(narrow.tops[0] < narrow.tops[1] && narrow.tops[1] < narrow.tops[2], 'calendar, main column, chat');
+  assert.ok(narrow.tops[1] < narrow.tops[2] && narrow.tops[2] < narrow.tops[0], 'main column, chat, calendar');
   assert.equal(narrow.position, 'static');
   await page.close();
 });
@@ -122,7 +123,7 @@ test('every theme colour switches under a dark colour scheme; white on seal stay
     assert.deepEqual(got.body, [rgb(THEME['--paper'][index]), rgb(THEME['--ink'][index])]);
     assert.equal(got.card, rgb(THEME['--paper-raised'][index]));
     for (const [background, color] of got.sealSurfaces) {
-      assert.equal(background, rgb(THEME['--seal'][index]));
+      assert.equal(background, rgb(THEME['--seal-fill'][index]));
       assert.equal(color, WHITE);
     }
   }

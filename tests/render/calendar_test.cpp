@@ -166,9 +166,9 @@ TEST(CalendarPanel, CellClassesComeInOrder) {
 
 TEST(CalendarPanel, NavigationTitleAndEmptyAgenda) {
   std::string panel = render_calendar_panel({item("2026-01-05")}, 2026, 9, {2026, 9, 1});
-  EXPECT_EQ(panel.rfind("<div class=\"cal-nav\"><button class=\"cal-nav-btn\" aria-label=\"이전 달\" "
+  EXPECT_EQ(panel.rfind("<div class=\"cal-nav\"><button class=\"cal-nav-btn\" title=\"이전 달\" "
                         "onclick=\"shiftMonth(-1)\">‹</button><span class=\"panel-title\" id=\"calTitle\">2026년 9월 "
-                        "일정</span><button class=\"cal-nav-btn\" aria-label=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>",
+                        "일정</span><button class=\"cal-nav-btn\" title=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>",
                         0),
             0u);
   EXPECT_NE(panel.find("이번 달 일정 (0건) <button"), std::string::npos);
