@@ -236,3 +236,119 @@ test('open and flash states of a card; nothing is loaded from outside', async ()
   assert.deepEqual(page.requested.filter((u) => !u.startsWith(dashboard.url)), []);
   await page.close();
 });
+
+// Secondary text and the marks on coloured surfaces, each against the surface
+// it stands on (the nearest background that is not transparent). Marks that the
+// sample data may lack are placed into the first card's head for the reading.
+const CONTRAST_PAIRS = [
+  ['card time', '#cardList .card .meta'],
+  ['field label', '#cardList .card .fields dt'],
+  ['tile label', '.stat .l'],
+  ['weekday head', '.cal-wd'],
+  ['agenda date', '.agenda-date'],
+  ['memo time', '.probe .fb-ts'],
+  ['active tab', '.type-tab.active'],
+  ['send button', '.chat-send'],
+  ['day count', '.cal-dot'],
+  ['status ok', '.probe .badge-ok'],
+  ['status warning', '.probe .badge-warn'],
+  ['status failure', '.probe .badge-fail'],
+  ['status muted', '.probe .badge-muted'],
+  ['attachment count', '.probe .bundle-badge'],
+  ['missing body', '.probe .bundle-badge.missing-body'],
+  ['done', '.probe .wf-done'],
+  ['on hold', '.probe .wf-hold'],
+  ['my task', '.probe .wf-mine'],
+  ['for information', '.probe .wf-fyi'],
+  ['overdue tag', '.probe .due-overdue .due-tag'],
+  ['soon tag', '.probe .due-soon .due-tag'],
+];
+
+test('secondary text, the active tab, the send button and every badge keep 4.5:1 in both schemes', async () => {
+  const page = await openPage();
+  await page.evaluate(() => {
+    const probe = document.createElement('div');
+    probe.className = 'probe';
+    probe.innerHTML = '<span class="fb-ts">2026-09-01 10:00</span>' +
+      ['badge badge-ok', 'badge badge-warn', 'badge badge-fail', 'badge badge-muted', 'bundle-badge',
+        'bundle-badge missing-body', 'wf-badge wf-done', 'wf-badge wf-hold', 'wf-badge wf-mine', 'wf-badge wf-fyi']
+        .map((c) => `<span class="${c}">표시</span>`).join('') +
+      '<span class="due-overdue"><span class="due-tag">지남</span></span><span class="due-soon"><span class="due-tag">D-3</span></span>';
+    document.querySelector('#cardList .card .fname').append(probe);
+  });
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    const ratios = await page.evaluate((pairs) => {
+      const channels = (c) => c.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255)
+        .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+      const surface = (el) => {
+        for (let e = el; e; e = e.parentElement) {
+          const c = channels(getComputedStyle(e).backgroundColor);
+          if (c.length < 4 || c[3] > 0) return c;
+        }
+        return [255, 255, 255];
+      };
+      return pairs.map(([name, selector]) => {
+        const el = document.querySelector(selector);
+        if (!el) return [name, 0];
+        const a = luminance(channels(getComputedStyle(el).color));
+        const b = luminance(surface(el));
+        return [name, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+      });
+    }, CONTRAST_PAIRS);
+    const low = ratios.filter(([, r]) => r < 4.5).map(([n, r]) => `${n} ${r.toFixed(2)}`);
+    assert.deepEqual(low, [], `pairs under 4.5:1 in the ${colorScheme} scheme`);
+  }
+  await page.close();
+});
+
+test('Tab reaches the day cells, the agenda and a card head, which Enter and Space open and close, with a focus ring', async () => {
+  const page = await openPage({ viewport: { width: 1400, height: 900 } });
+  const reached = [];
+  for (let i = 0; i < 200 && !reached.includes('top'); i++) {
+    await page.keyboard.press('Tab');
+    reached.push(await page.evaluate(() => {
+      const el = document.activeElement;
+      return el.matches('.card .top') ? 'top' : el.matches('.cal-cell') ? 'day' : el.matches('.agenda-head') ? 'agenda' : '';
+    }));
+  }
+  const order = reached.filter(Boolean).filter((k, i, all) => all.indexOf(k) === i);
+  assert.deepEqual(order, ['day', 'agenda', 'top'], 'days, then the agenda, then the first card head');
+  const state = () => page.evaluate(() => {
+    const top = document.activeElement;
+    return [top.closest('.card').classList.contains('open'), top.getAttribute('aria-expanded'), top.getAttribute('role'),
+      getComputedStyle(top).outlineStyle];
+  });
+  assert.deepEqual(await state(), [false, 'false', 'button', 'solid']);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await state(), [true, 'true', 'button', 'solid']);
+  await page.keyboard.press(' ');
+  assert.deepEqual(await state(), [false, 'false', 'button', 'solid']);
+  assert.equal(await page.evaluate(() => window.scrollY < 10 || document.activeElement.getBoundingClientRect().top > 0), true,
+    'Space does not scroll the page away');
+  await page.close();
+});
+
+test('the chat input shows its whole placeholder at every width', async () => {
+  const page = await openPage();
+  for (const width of [1000, 1199, 1200, 1400, 1560, 1561, 1920]) {
+    await page.setViewportSize({ width, height: 900 });
+    const { need, have } = await page.evaluate(() => {
+      const input = document.getElementById('chatInput');
+      const cs = getComputedStyle(input);
+      const probe = document.createElement('div');
+      for (const p of ['fontFamily', 'fontSize', 'lineHeight', 'letterSpacing', 'wordBreak', 'overflowWrap']) probe.style[p] = cs[p];
+      probe.style.cssText += ';position:absolute;white-space:pre-wrap;visibility:hidden';
+      probe.style.width = `${input.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight)}px`;
+      probe.textContent = input.placeholder;
+      document.body.append(probe);
+      const height = probe.getBoundingClientRect().height;
+      probe.remove();
+      return { need: height, have: input.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom) };
+    });
+    assert.ok(need <= have + 0.5, `at ${width}px the placeholder needs ${need}px and has ${have}px`);
+  }
+  await page.close();
+});
