@@ -108,7 +108,7 @@ function tabOf(attribute, value) {
 function restorePlace() {
   var params = new URLSearchParams(location.search);
   var typeTab = tabOf('data-type', params.get('type') || 'all');
-  if (typeTab && !typeTab.classList.contains('assignment-tab')) {
+  if (typeTab) {
     activeType = typeTab.getAttribute('data-type');
     markActiveTab(document.querySelectorAll('.type-tab:not(.assignment-tab)'), typeTab);
   }

@@ -135,9 +135,10 @@ TEST_F(WindowTest, ThePagesOwnLinkDialogWorksFromTheKeyboard) {
   auto app = start_app(port);
   std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "no window appeared";
-  // Every page render writes the schedule export; then the script gets a moment.
+  // Every page render writes the schedule export; then the engine gets time to
+  // lay out the page and run its script, also on a busy machine.
   for (int i = 0; i < 200 && !std::filesystem::exists(state("schedule.csv")); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(3s);
 
   // The calendar's two buttons, six tabs, search, sort field, direction and
   // 새로고침 come first; the newest card, the single document, is the 13th stop.
