@@ -2,7 +2,8 @@
 // temporary state of sample documents, a few memos and marks made through the
 // page's own endpoints, one short conversation whose first answer names two of
 // the documents it drew on, then the light and the dark colour scheme in
-// Chromium at the window's size, 1400×900.
+// Chromium at the window's size, 1400×900; and for the user guide the link
+// dialog over a card.
 //   node scripts/screenshots.mjs OUT_DIR
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -65,6 +66,13 @@ try {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(outDir, `screenshot-${scheme}.png`) });
   }
+  // For the user guide: the link dialog over a single document's card.
+  await page.emulateMedia({ colorScheme: 'light' });
+  const stray = page.locator('.card', { has: page.locator('.wf-btn-link') }).first();
+  await stray.locator('.top').click();
+  await stray.locator('.wf-btn-link').click();
+  await page.locator('.page-dialog').waitFor();
+  await page.screenshot({ path: join(outDir, 'guide-link-dialog.png') });
   await page.close();
 } finally {
   await browser.close();

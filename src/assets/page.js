@@ -49,8 +49,227 @@ function replyIsOk(reply) {
   return !!(reply && reply.ok === true);
 }
 
-function reloadPage() {
+// The user's place (type tab, assignment tab, sort, search) stands in the
+// address beside the month, kept current on every change, so any reload keeps
+// it. A card write adds the card it changed, which the reloaded page opens.
+var PLACE_CARD_PARAM = 'card';
+
+function placeCanBeKept() {
+  return location.protocol !== 'file:' && !!window.history && typeof history.replaceState === 'function';
+}
+
+function replaceAddressQuery(params) {
+  var query = params.toString();
+  history.replaceState(history.state, '', location.pathname + (query ? '?' + query : ''));
+}
+
+function updateAddress(change) {
+  if (!placeCanBeKept()) return;
+  var params = new URLSearchParams(location.search);
+  change(params);
+  replaceAddressQuery(params);
+}
+
+function setAddressParam(params, name, value, defaultValue) {
+  if (value && value !== defaultValue) params.set(name, value);
+  else params.delete(name);
+}
+
+function rememberPlace() {
+  var search = document.getElementById('search');
+  var select = document.getElementById('sortField');
+  updateAddress(function (params) {
+    setAddressParam(params, 'type', activeType, 'all');
+    setAddressParam(params, 'assign', activeAssignment, 'all');
+    setAddressParam(params, 'sort', select ? select.value : '', 'processed');
+    setAddressParam(params, 'dir', sortDesc ? 'desc' : 'asc', 'desc');
+    setAddressParam(params, 'q', search ? search.value : '', '');
+    params.delete(PLACE_CARD_PARAM);
+  });
+}
+
+// Reloads at the current address; with a group key, the reloaded page opens
+// that card and scrolls to it.
+function reloadPage(cardKey) {
+  if (cardKey && placeCanBeKept()) {
+    updateAddress(function (params) { params.set(PLACE_CARD_PARAM, cardKey); });
+  }
   location.reload();
+}
+
+function tabOf(attribute, value) {
+  var tabs = document.querySelectorAll('.type-tab[' + attribute + ']');
+  for (var i = 0; i < tabs.length; i++) {
+    if (tabs[i].getAttribute(attribute) === value) return tabs[i];
+  }
+  return null;
+}
+
+function restorePlace() {
+  var params = new URLSearchParams(location.search);
+  var typeTab = tabOf('data-type', params.get('type') || 'all');
+  if (typeTab) {
+    activeType = typeTab.getAttribute('data-type');
+    markActiveTab(document.querySelectorAll('.type-tab:not(.assignment-tab)'), typeTab);
+  }
+  var assignmentTab = tabOf('data-assignment', params.get('assign') || 'all');
+  if (assignmentTab) {
+    activeAssignment = assignmentTab.getAttribute('data-assignment');
+    markActiveTab(document.querySelectorAll('.assignment-tab'), assignmentTab);
+  }
+  var search = document.getElementById('search');
+  if (search) search.value = params.get('q') || '';
+  var select = document.getElementById('sortField');
+  var sortByReceipt = params.get('sort') === 'receipt';
+  if (select) select.value = sortByReceipt ? 'receipt' : 'processed';
+  sortDesc = params.get('dir') !== 'asc';
+  var button = document.getElementById('sortDir');
+  if (button) button.textContent = sortDesc ? '내림차순 ▼' : '오름차순 ▲';
+  if (sortByReceipt || !sortDesc) sortCards();
+  applyFilters();
+  var key = params.get(PLACE_CARD_PARAM);
+  if (key) {
+    updateAddress(function (p) { p.delete(PLACE_CARD_PARAM); });
+    var card = cardOfKey(key);
+    if (card) {
+      if ('scrollRestoration' in history) history.scrollRestoration = 'manual';
+      setCardOpen(card, true);
+      card.scrollIntoView({ block: 'center' });
+    }
+  }
+}
+
+function cardOfKey(key) {
+  return document.querySelector('.card[data-group="' + CSS.escape(key) + '"]');
+}
+
+// Dialogs of the page's own, in Korean, in place of the browser's alert,
+// confirm and prompt: Enter confirms, Escape cancels, Tab stays inside, and the
+// focus goes back where it was. One shows at a time; the others wait their turn.
+var pageDialogQueue = Promise.resolve();
+
+function focusableIn(box) {
+  return Array.prototype.filter.call(box.querySelectorAll('button, input'), function (el) {
+    return !el.disabled && el.offsetParent !== null;
+  });
+}
+
+function pageDialogChoicesHtml(choices) {
+  return choices.map(function (choice) {
+    return '<button type="button" class="page-dialog-choice" data-value="' + escapeHtml(choice.value) + '">' +
+      '<span class="page-dialog-choice-key">' + escapeHtml(choice.value) + '</span>' +
+      '<span class="page-dialog-choice-title">' + escapeHtml(choice.title) + '</span></button>';
+  }).join('');
+}
+
+function showPageDialog(kind, message, defaultValue, choices) {
+  return new Promise(function (resolve) {
+    var previous = document.activeElement;
+    var backdrop = document.createElement('div');
+    backdrop.className = 'page-dialog-backdrop';
+    var html = '<div class="page-dialog" role="' + (kind === 'alert' ? 'alertdialog' : 'dialog') +
+      '" aria-modal="true" aria-labelledby="pageDialogMessage" data-kind="' + kind + '">' +
+      '<div class="page-dialog-message" id="pageDialogMessage">' + escapeHtml(message) + '</div>';
+    if (kind === 'prompt') {
+      html += '<input type="text" class="page-dialog-input" autocomplete="off" aria-labelledby="pageDialogMessage">';
+      if (choices && choices.length) {
+        html += '<div class="page-dialog-choices" aria-label="페이지의 공문">' + pageDialogChoicesHtml(choices) + '</div>';
+      }
+    }
+    html += '<div class="page-dialog-buttons">';
+    if (kind !== 'alert') html += '<button type="button" class="page-dialog-cancel">취소</button>';
+    html += '<button type="button" class="page-dialog-ok">확인</button></div></div>';
+    backdrop.innerHTML = html;
+    var box = backdrop.firstChild;
+    var input = box.querySelector('.page-dialog-input');
+    if (input) input.value = defaultValue || '';
+
+    function finish(confirmed) {
+      if (!backdrop.parentNode) return;
+      backdrop.parentNode.removeChild(backdrop);
+      if (previous && previous.isConnected && typeof previous.focus === 'function') previous.focus();
+      if (kind === 'prompt') resolve(confirmed ? input.value : null);
+      else resolve(kind === 'confirm' ? confirmed : undefined);
+    }
+
+    box.querySelector('.page-dialog-ok').onclick = function () { finish(true); };
+    var cancel = box.querySelector('.page-dialog-cancel');
+    if (cancel) cancel.onclick = function () { finish(false); };
+    Array.prototype.forEach.call(box.querySelectorAll('.page-dialog-choice'), function (choice) {
+      choice.onclick = function () {
+        input.value = choice.getAttribute('data-value');
+        input.focus();
+      };
+    });
+    if (input && choices && choices.length) {
+      input.addEventListener('input', function () {
+        var q = input.value.trim().toLowerCase();
+        Array.prototype.forEach.call(box.querySelectorAll('.page-dialog-choice'), function (choice) {
+          choice.style.display = !q || choice.textContent.toLowerCase().indexOf(q) !== -1 ? '' : 'none';
+        });
+      });
+    }
+    box.addEventListener('keydown', function (evt) {
+      if (evt.key === 'Escape') {
+        evt.preventDefault();
+        finish(kind === 'alert');
+      } else if (evt.key === 'Enter' && !evt.isComposing && evt.keyCode !== 229) {
+        // Enter on a button is that button's own click.
+        if (evt.target.tagName === 'BUTTON') return;
+        evt.preventDefault();
+        finish(true);
+      } else if (evt.key === 'Tab') {
+        var focusable = focusableIn(box);
+        if (!focusable.length) return;
+        var first = focusable[0];
+        var last = focusable[focusable.length - 1];
+        if (evt.shiftKey && (document.activeElement === first || !box.contains(document.activeElement))) {
+          evt.preventDefault();
+          last.focus();
+        } else if (!evt.shiftKey && document.activeElement === last) {
+          evt.preventDefault();
+          first.focus();
+        }
+      }
+    });
+    // A click beside the dialog keeps the focus inside it.
+    backdrop.addEventListener('mousedown', function (evt) {
+      if (evt.target === backdrop) evt.preventDefault();
+    });
+    document.body.appendChild(backdrop);
+    if (input) {
+      input.focus();
+      input.select();
+    } else {
+      box.querySelector('.page-dialog-ok').focus();
+    }
+  });
+}
+
+function queuePageDialog(kind, message, defaultValue, choices) {
+  var shown = pageDialogQueue.then(function () { return showPageDialog(kind, message, defaultValue, choices); });
+  pageDialogQueue = shown.then(function () {}, function () {});
+  return shown;
+}
+
+// Resolves once the user has closed it.
+function showAlert(message) {
+  return queuePageDialog('alert', message);
+}
+
+// Resolves true when the user confirms.
+function askConfirm(message) {
+  return queuePageDialog('confirm', message);
+}
+
+// Resolves with the text, or null when the user cancels. `choices` (value,
+// title) are offered under the field.
+function askPrompt(message, defaultValue, choices) {
+  return queuePageDialog('prompt', message, defaultValue, choices || []);
+}
+
+function isPageDialogOpen() {
+  return !!document.querySelector('.page-dialog-backdrop');
 }
 
 function enclosingCard(el) {
@@ -66,9 +285,15 @@ function cardMembers(card) {
   }
 }
 
+function setCardOpen(card, open) {
+  card.classList.toggle('open', open);
+  var top = card.querySelector('.top');
+  if (top) top.setAttribute('aria-expanded', open ? 'true' : 'false');
+}
+
 function toggleCard(top) {
   var card = enclosingCard(top);
-  if (card) card.classList.toggle('open');
+  if (card) setCardOpen(card, !card.classList.contains('open'));
 }
 
 function openFile(evt, el) {
@@ -76,7 +301,7 @@ function openFile(evt, el) {
   var path = el.getAttribute('data-path') || '';
   Promise.resolve()
     .then(function () { return fetch('/open?path=' + encodeURIComponent(path)); })
-    .catch(function () { alert(CONNECTION_FAILURE_TEXT); });
+    .catch(function () { showAlert(CONNECTION_FAILURE_TEXT); });
   return false;
 }
 
@@ -88,9 +313,10 @@ function addCardNote(btn) {
   var text = input ? input.value.trim() : '';
   if (!text) return;
   if (status) status.textContent = '저장 중...';
-  postJsonWithToken('/feedback', { text: text, doc_key: card.getAttribute('data-group') || '' }).then(
+  var key = card.getAttribute('data-group') || '';
+  postJsonWithToken('/feedback', { text: text, doc_key: key }).then(
     function (reply) {
-      if (replyIsOk(reply)) reloadPage();
+      if (replyIsOk(reply)) reloadPage(key);
       else if (status) status.textContent = '저장 실패';
     },
     function () {
@@ -106,7 +332,7 @@ function toggledMark(card, attribute, clicked) {
 
 function postMarkAndReload(path, payload) {
   postJsonWithToken(path, payload).then(
-    function (reply) { if (replyIsOk(reply)) reloadPage(); },
+    function (reply) { if (replyIsOk(reply)) reloadPage(payload.doc_key); },
     function () {});
 }
 
@@ -134,28 +360,74 @@ function deleteCard(btn) {
   var fname = card.querySelector('.fname');
   var name = fname ? fname.textContent : '';
   var question = '이 카드를 목록에서 삭제할까요?\n(' + name + ')\n\n실제 파일은 지워지지 않고, 대시보드 기록만 삭제됩니다.';
-  if (!confirm(question)) return;
-  postJsonWithToken('/delete-card', { filenames: cardMembers(card) || [] }).then(
-    function (reply) { if (replyIsOk(reply)) reloadPage(); },
-    function () { alert(SHORT_CONNECTION_FAILURE_TEXT); });
+  askConfirm(question).then(function (confirmed) {
+    if (!confirmed) return;
+    postJsonWithToken('/delete-card', { filenames: cardMembers(card) || [] }).then(
+      function (reply) { if (replyIsOk(reply)) reloadPage(); },
+      function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
+  });
+}
+
+// The text of a card's file-name line without its badges: the primary file name.
+function cardTitle(card) {
+  var fname = card.querySelector('.fname');
+  if (!fname) return '';
+  var text = '';
+  for (var i = 0; i < fname.childNodes.length; i++) {
+    if (fname.childNodes[i].nodeType === 3) text += fname.childNodes[i].nodeValue;
+  }
+  return text;
+}
+
+// The keys of the other 공문 on the page, to pick from when linking.
+function linkChoices(exceptCard) {
+  var choices = [];
+  var cards = document.querySelectorAll('#cardList .card');
+  for (var i = 0; i < cards.length; i++) {
+    var key = cards[i].getAttribute('data-group') || '';
+    if (cards[i] === exceptCard || !key || key.indexOf('__single__') === 0) continue;
+    choices.push({ value: key, title: cardTitle(cards[i]) });
+  }
+  return choices;
 }
 
 function linkCard(btn) {
   var card = enclosingCard(btn);
   if (!card) return;
-  var groupKey = prompt('연결할 공문의 그룹 키를 입력하세요 (예: 한빛초등학교-1782).\n' +
-    '대상 공문 카드를 펼치면 상단에 표시된 문서번호나 카드 URL로 확인할 수 있습니다.');
-  if (!groupKey) return;
-  var part = prompt('이 문서는 그 공문의 "본문"인가요, "첨부"인가요?', '첨부');
-  if (!part) return;
-  var members = cardMembers(card);
-  if (!members || !members.length) return;
-  postJsonWithToken('/link-card', { filename: String(members[0]), group_key: groupKey.trim(), part: part.trim() }).then(
-    function (reply) {
-      if (replyIsOk(reply)) reloadPage();
-      else alert('연결 실패');
-    },
-    function () { alert(SHORT_CONNECTION_FAILURE_TEXT); });
+  var groupKey = '';
+  askPrompt('연결할 공문의 그룹 키를 입력하세요 (예: 한빛초등학교-1782).\n' +
+    '아래 목록에서 이 페이지의 공문을 고르거나, 새 키를 직접 입력할 수 있습니다.', '', linkChoices(card))
+    .then(function (answer) {
+      if (!answer) return null;
+      groupKey = answer;
+      return askPrompt('이 문서는 그 공문의 "본문"인가요, "첨부"인가요?', '첨부');
+    })
+    .then(function (part) {
+      if (!part) return;
+      var members = cardMembers(card);
+      if (!members || !members.length) return;
+      postJsonWithToken('/link-card', { filename: String(members[0]), group_key: groupKey.trim(), part: part.trim() })
+        .then(function (reply) {
+          if (replyIsOk(reply)) reloadPage();
+          else showAlert('연결 실패');
+        }, function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
+    });
+}
+
+// Removes the manual link of the file the button names; the file goes back to
+// the card it had without the link.
+function unlinkCard(btn) {
+  var filename = btn.getAttribute('data-file') || '';
+  if (!filename) return;
+  askConfirm('이 문서의 연결을 해제할까요?\n(' + filename + ')\n\n연결 전의 카드로 돌아갑니다.').then(function (confirmed) {
+    if (!confirmed) return;
+    postJsonWithToken('/unlink-card', { filename: filename }).then(
+      function (reply) {
+        if (replyIsOk(reply)) reloadPage();
+        else showAlert('연결 해제 실패');
+      },
+      function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
+  });
 }
 
 function applyFilters() {
@@ -173,6 +445,7 @@ function applyFilters() {
 
 function filterCards() {
   applyFilters();
+  rememberPlace();
 }
 
 function markActiveTab(tabs, btn) {
@@ -184,12 +457,14 @@ function setType(type, btn) {
   activeType = type;
   markActiveTab(document.querySelectorAll('.type-tab:not(.assignment-tab)'), btn);
   applyFilters();
+  rememberPlace();
 }
 
 function setAssignmentFilter(assignment, btn) {
   activeAssignment = assignment;
   markActiveTab(document.querySelectorAll('.assignment-tab'), btn);
   applyFilters();
+  rememberPlace();
 }
 
 // Cards without a value go last in either direction; values compare as plain
@@ -214,6 +489,7 @@ function sortCards() {
     return compareSortValues(a.getAttribute(attribute) || '', b.getAttribute(attribute) || '');
   });
   for (var i = 0; i < cards.length; i++) list.appendChild(cards[i]);
+  rememberPlace();
 }
 
 function toggleSortDir() {
@@ -229,14 +505,54 @@ function isUserTyping() {
   return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable === true;
 }
 
-function showAutoRefreshBanner() {
-  if (autoRefreshBannerShown) return;
-  autoRefreshBannerShown = true;
-  var banner = document.createElement('button');
-  banner.className = 'auto-refresh-banner';
-  banner.textContent = '새 공문이 처리됐습니다 · 새로고침';
-  banner.onclick = reloadPage;
-  document.body.appendChild(banner);
+function hasUnsentText() {
+  var fields = document.querySelectorAll('.card-note-input, #chatInput');
+  for (var i = 0; i < fields.length; i++) {
+    if (fields[i].value.trim()) return true;
+  }
+  return false;
+}
+
+// True while a reload would cost the user their place or their work: typing,
+// a card open, a filter, search or sort set, the page scrolled down, a dialog
+// open, text or images not yet sent, an answer still awaited.
+function isUserBusy() {
+  if (isUserTyping() || isPageDialogOpen() || hasUnsentText()) return true;
+  if (document.querySelector('.card.open')) return true;
+  if (activeType !== 'all' || activeAssignment !== 'all' || !sortDesc) return true;
+  var search = document.getElementById('search');
+  var select = document.getElementById('sortField');
+  if ((search && search.value.trim()) || (select && select.value === 'receipt')) return true;
+  if ((window.scrollY || document.documentElement.scrollTop) > 0) return true;
+  return chatImages.length > 0 || chatRunningTurns.length > 0;
+}
+
+// The row count of a status fingerprint ("count:latest time"), or null.
+function fingerprintCount(fingerprint) {
+  var n = parseInt(String(fingerprint).split(':')[0], 10);
+  return isNaN(n) ? null : n;
+}
+
+function firstOpenCardKey() {
+  var card = document.querySelector('#cardList .card.open');
+  return card ? card.getAttribute('data-group') || '' : '';
+}
+
+// Shows the banner once; later calls update the number of new documents.
+function showAutoRefreshBanner(fingerprint) {
+  var banner = document.querySelector('.auto-refresh-banner');
+  if (!autoRefreshBannerShown) {
+    autoRefreshBannerShown = true;
+    banner = document.createElement('button');
+    banner.className = 'auto-refresh-banner';
+    banner.onclick = function () { reloadPage(firstOpenCardKey()); };
+    document.body.appendChild(banner);
+  }
+  if (!banner) return;
+  var before = fingerprintCount(initialStatusFingerprint);
+  var now = fingerprint === undefined ? null : fingerprintCount(fingerprint);
+  var added = before === null || now === null ? 0 : now - before;
+  banner.textContent = added > 0 ? '새 공문 ' + added + '건 · 새로고침' : '새 공문이 처리됐습니다 · 새로고침';
 }
 
 function pollDashboardStatus() {
@@ -246,7 +562,7 @@ function pollDashboardStatus() {
     .then(function (status) {
       var fingerprint = status && status.fingerprint;
       if (!fingerprint || fingerprint === initialStatusFingerprint) return;
-      if (isUserTyping()) showAutoRefreshBanner();
+      if (isUserBusy()) showAutoRefreshBanner(fingerprint);
       else reloadPage();
     })
     .catch(function () {});
@@ -267,9 +583,7 @@ function shiftMonth(delta) {
   calYear = Math.floor(total / 12);
   calMonth = total - calYear * 12 + 1;
   renderCalendarBody();
-  if (location.protocol !== 'file:' && window.history && typeof history.replaceState === 'function') {
-    history.replaceState(history.state, '', '?month=' + calYear + '-' + pad2(calMonth));
-  }
+  updateAddress(function (params) { params.set('month', calYear + '-' + pad2(calMonth)); });
 }
 
 // Calendar days are computed in UTC, where every day has 24 hours, and with
@@ -305,7 +619,9 @@ function readScheduleItems() {
 function calendarCellHtml(dateText, day, dim, isToday, dayItems) {
   var cls = 'cal-cell' + (dim ? ' dim' : '') + (isToday ? ' today' : '') + (dayItems.length ? ' has-items' : '');
   var html = '<div class="' + cls + '" data-date="' + escapeHtml(dateText) + '"';
-  if (dayItems.length) html += ' onclick="selectDay(\'' + escapeHtml(dateText) + '\')"';
+  if (dayItems.length) {
+    html += ' role="button" tabindex="0" onclick="selectDay(\'' + escapeHtml(dateText) + '\')"';
+  }
   html += '>';
   var allDone = dayItems.length > 0 && dayItems.every(function (item) { return item && item.status === 'done'; });
   html += '<span class="' + (allDone ? 'cal-daynum cal-daynum-done' : 'cal-daynum') + '">' + day + '</span>';
@@ -374,14 +690,17 @@ function renderCalendarBody() {
   }
 
   var body = document.getElementById('calBody');
-  if (body) body.innerHTML = html;
+  if (body) {
+    body.innerHTML = html;
+    markDeadlines(body);
+  }
 }
 
 function agendaItemHtml(item, withDate) {
   var date = item.date ? String(item.date) : '';
   var noteCount = Number(item.note_count) || 0;
-  var html = '<li class="agenda-item" data-date="' + escapeHtml(date) + '">';
-  html += '<div class="agenda-head" onclick="toggleAgenda(this)">';
+  var html = '<li class="agenda-item" data-date="' + escapeHtml(date) + '" data-status="' + escapeHtml(item.status) + '">';
+  html += '<div class="agenda-head" role="button" tabindex="0" aria-expanded="false" onclick="toggleAgenda(this)">';
   if (withDate) html += '<span class="agenda-date">' + escapeHtml(date.substring(5)) + '</span>';
   html += '<span class="agenda-name">' + escapeHtml(item.filename) + '</span>';
   if (noteCount !== 0) {
@@ -418,14 +737,72 @@ function selectDay(date) {
 
 function toggleAgenda(head) {
   var item = head.closest('.agenda-item');
-  if (item) item.classList.toggle('open');
+  if (!item) return;
+  var open = item.classList.toggle('open');
+  head.setAttribute('aria-expanded', open ? 'true' : 'false');
+}
+
+// Deadlines read against the page's own clock, on the server's markup and on
+// every rebuild alike, so a page kept open or saved as a file never shows a
+// stale count: a card marked 완료 is done; for every other card a past date is
+// overdue ("지남"), today "오늘", and the next seven days "D-n".
+var DUE_SOON_DAYS = 7;
+
+function isoDayNumber(text) {
+  var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(text || ''));
+  if (!m) return null;
+  return Math.round(utcDay(Number(m[1]), Number(m[2]), Number(m[3])).getTime() / 86400000);
+}
+
+function deadlineState(dateText, status, todayNumber) {
+  if (status === 'done') return { cls: 'due-done', label: '' };
+  var day = isoDayNumber(dateText);
+  if (day === null) return null;
+  var left = day - todayNumber;
+  if (left < 0) return { cls: 'due-overdue', label: '지남' };
+  if (left === 0) return { cls: 'due-today', label: '오늘' };
+  if (left <= DUE_SOON_DAYS) return { cls: 'due-soon', label: 'D-' + left };
+  return null;
+}
+
+// The tag ("지남", "오늘", "D-n") goes after `anchor` inside the element, or at its end.
+function markDeadline(el, dateText, status, anchor, todayNumber) {
+  el.classList.remove('due-done', 'due-overdue', 'due-today', 'due-soon');
+  var old = el.querySelector('.due-tag');
+  if (old) old.remove();
+  var state = deadlineState(dateText, status, todayNumber);
+  if (!state) return;
+  el.classList.add(state.cls);
+  if (!state.label) return;
+  var tag = document.createElement('span');
+  tag.className = 'due-tag';
+  tag.textContent = state.label;
+  if (anchor) anchor.parentNode.insertBefore(tag, anchor.nextSibling);
+  else el.appendChild(tag);
+}
+
+function markDeadlines(root) {
+  var today = isoDayNumber(localTodayText());
+  var items = root.querySelectorAll('.agenda-item[data-date]');
+  for (var i = 0; i < items.length; i++) {
+    var date = items[i].getAttribute('data-date');
+    if (!date) continue;
+    markDeadline(items[i], date, items[i].getAttribute('data-status') || '', items[i].querySelector('.agenda-date'),
+      today);
+  }
+  var rows = root.querySelectorAll('dd[data-due]');
+  for (var j = 0; j < rows.length; j++) {
+    var card = rows[j].closest('.card');
+    markDeadline(rows[j], rows[j].getAttribute('data-due'), card ? card.getAttribute('data-status') || '' : '', null,
+      today);
+  }
 }
 
 function jumpToCard(key) {
   if (!key) return;
-  var card = document.querySelector('.card[data-group="' + CSS.escape(key) + '"]');
+  var card = cardOfKey(key);
   if (!card) return;
-  card.classList.add('open');
+  setCardOpen(card, true);
   card.scrollIntoView({ behavior: 'smooth', block: 'center' });
   // A second jump within the flash restarts the animation and its timer.
   card.classList.remove('flash');
@@ -452,6 +829,9 @@ var CHAT_MAX_IMAGES = 3;
 var chatRunningTurns = [];
 
 var CHAT_SEND_TEXT = '보내기';
+var CHAT_IMAGES_NEED_API_TEXT = '이미지 붙여넣기는 api 백엔드에서만 지원됩니다 (대시보드에서 API 모드로 전환하세요).';
+// The server's answer to a send that the user stopped: a notice, not an error.
+var CHAT_STOPPED_TEXT = '요청을 중지했습니다.';
 var CHAT_STOP_TEXT = '중지';
 var SOURCE_NAME_CHARS = 24;
 
@@ -468,6 +848,8 @@ var MD_BOLD_RE = /\*\*([^\n]+?)\*\*/gu;
 var MD_CODE_RE = /`([^`\n]+?)`/gu;
 var MD_UL_RE = new RegExp('^[-*][' + MD_SPACE + ']+([^\\n]*)', 'u');
 var MD_OL_RE = new RegExp('^\\p{Nd}+\\.[' + MD_SPACE + ']+([^\\n]*)', 'u');
+var MD_HEADING_RE = new RegExp('^(#{1,3})[' + MD_SPACE + ']+([^\\n]*)', 'u');
+var MD_QUOTE_RE = /^&gt; ?([^\n]*)/u;
 var MD_TABLE_ROW_RE = /^\|[^\n]*\|$/u;
 var MD_TABLE_SEP_RE = new RegExp(
   '^\\|?S*:?-{2,}:?S*(\\|S*:?-{2,}:?S*)*\\|?$'.replace(/S/g, '[' + MD_SPACE + ']'), 'u');
@@ -517,7 +899,10 @@ function renderMarkdown(text) {
   var items = [];
   var kind = '';
   function flush() {
-    if (items.length) {
+    if (items.length && kind === 'quote') {
+      out.push('<blockquote>' + items.join('<br>') + '</blockquote>');
+      items = [];
+    } else if (items.length) {
       var tag = kind === 'numbered' ? 'ol' : 'ul';
       out.push('<' + tag + '>' + items.map(function (item) { return '<li>' + item + '</li>'; }).join('') +
         '</' + tag + '>');
@@ -544,8 +929,13 @@ function renderMarkdown(text) {
       i = j;
       continue;
     }
-    var m = MD_UL_RE.exec(line);
+    var m = MD_HEADING_RE.exec(line);
     if (m) {
+      flush();
+      out.push('<h' + m[1].length + '>' + m[2] + '</h' + m[1].length + '>');
+    } else if ((m = MD_QUOTE_RE.exec(line))) {
+      addItem('quote', m[1]);
+    } else if ((m = MD_UL_RE.exec(line))) {
       addItem('bullet', m[1]);
     } else if ((m = MD_OL_RE.exec(line))) {
       addItem('numbered', m[1]);
@@ -557,6 +947,12 @@ function renderMarkdown(text) {
   }
   flush();
   return out.join('<br>').replace(MD_PLACEHOLDER_RE, function (m, index) { return blocks[Number(index)]; });
+}
+
+// The backend the panel shows; the server's select holds it.
+function chatBackend() {
+  var select = document.getElementById('chatBackendSelect');
+  return select ? select.value : '';
 }
 
 function setChatStatus(text) {
@@ -575,6 +971,10 @@ function handleChatPaste(evt) {
     }
   }
   if (!item) return;
+  if (chatBackend() !== 'api') {
+    setChatStatus(CHAT_IMAGES_NEED_API_TEXT);
+    return;
+  }
   if (chatImages.length >= CHAT_MAX_IMAGES) {
     setChatStatus('이미지는 최대 3장까지 첨부할 수 있습니다.');
     return;
@@ -662,6 +1062,26 @@ function chatSourcesHtml(sources) {
   return entries ? '<div class="chat-sources"><span class="chat-sources-label">참고한 공문</span>' + entries + '</div>' : '';
 }
 
+function appendChatNotice(text) {
+  var log = document.getElementById('chatLog');
+  if (!log) return;
+  var notice = document.createElement('div');
+  notice.className = 'chat-notice';
+  notice.textContent = text;
+  log.appendChild(notice);
+  scrollChatLogToEnd();
+}
+
+// A send that failed gives its question and images back, so nothing typed is
+// lost; only into an empty input, since the user may already have typed the next.
+function restoreChatQuestion(text, pending) {
+  var input = document.getElementById('chatInput');
+  if (!input || input.value.trim() || chatImages.length) return;
+  input.value = text;
+  chatImages = pending.slice(0, CHAT_MAX_IMAGES);
+  renderChatImagePreview();
+}
+
 function appendChatBubble(role, text, images, sources) {
   var log = document.getElementById('chatLog');
   if (!log) return;
@@ -728,12 +1148,16 @@ function submitChat() {
     setChatStatus('');
     if (replyIsOk(reply)) {
       appendChatBubble('assistant', reply.reply, null, reply.sources);
-    } else {
-      appendChatBubble('assistant', '오류: ' + ((reply && reply.error) || '알 수 없는 오류'), null);
+      return;
     }
+    var error = (reply && reply.error) || '';
+    if (error === CHAT_STOPPED_TEXT) appendChatNotice(CHAT_STOPPED_TEXT);
+    else appendChatBubble('assistant', '오류: ' + (error || '알 수 없는 오류'), null);
+    restoreChatQuestion(text, pending);
   }, function () {
     finishChatTurn(turnId);
     setChatStatus(CONNECTION_FAILURE_TEXT);
+    restoreChatQuestion(text, pending);
   });
 }
 
@@ -760,16 +1184,19 @@ function setChatBackend(value) {
 }
 
 function startNewChat() {
-  if (!confirm('지금 대화를 보관하고 새 대화를 시작할까요?\n(지금까지의 대화는 삭제되지 않고 별도 파일로 보관됩니다)')) return;
-  postJsonWithToken('/chat-new', {}).then(function (reply) {
-    if (replyIsOk(reply)) {
-      reloadPage();
-      return;
-    }
-    alert('새 대화 시작에 실패했습니다.');
-  }, function () {
-    alert(CONNECTION_FAILURE_TEXT);
-  });
+  askConfirm('지금 대화를 보관하고 새 대화를 시작할까요?\n(지금까지의 대화는 삭제되지 않고 별도 파일로 보관됩니다)')
+    .then(function (confirmed) {
+      if (!confirmed) return;
+      postJsonWithToken('/chat-new', {}).then(function (reply) {
+        if (replyIsOk(reply)) {
+          reloadPage();
+          return;
+        }
+        showAlert('새 대화 시작에 실패했습니다.');
+      }, function () {
+        showAlert(CONNECTION_FAILURE_TEXT);
+      });
+    });
 }
 
 function toggleChatArchive(el) {
@@ -785,3 +1212,16 @@ function toggleArchiveItem(el) {
 // Pictures in the log take their height only once decoded, hence again on load.
 scrollChatLogToEnd();
 window.addEventListener('load', scrollChatLogToEnd);
+
+// Card heads, day cells and agenda heads are buttons to the keyboard as well:
+// Enter or Space activates the one that has the focus.
+document.addEventListener('keydown', function (evt) {
+  if (evt.key !== 'Enter' && evt.key !== ' ') return;
+  var el = evt.target;
+  if (!el || el.tagName === 'BUTTON' || !el.getAttribute || el.getAttribute('role') !== 'button') return;
+  evt.preventDefault();
+  el.click();
+});
+
+restorePlace();
+markDeadlines(document);

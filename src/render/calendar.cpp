@@ -54,7 +54,10 @@ void render_entry(std::string& out, const ScheduleItem& item, bool dated) {
     append_escaped(out, *item.date);
     out += "\"";
   }
-  out += "><div class=\"agenda-head\" onclick=\"toggleAgenda(this)\">";
+  out += " data-status=\"";
+  append_escaped(out, item.status);
+  out += "\"><div class=\"agenda-head\" role=\"button\" tabindex=\"0\" aria-expanded=\"false\" "
+         "onclick=\"toggleAgenda(this)\">";
   if (dated) {
     out += "<span class=\"agenda-date\">";
     append_escaped(out, item.date->substr(5));
@@ -179,10 +182,10 @@ std::string render_calendar_panel(const std::vector<ScheduleItem>& items, int vi
   const long long today_days = common::days_from_civil(today);
 
   std::string out;
-  out += "<div class=\"cal-nav\"><button class=\"cal-nav-btn\" onclick=\"shiftMonth(-1)\">‹</button>"
+  out += "<div class=\"cal-nav\"><button class=\"cal-nav-btn\" title=\"이전 달\" onclick=\"shiftMonth(-1)\">‹</button>"
          "<span class=\"panel-title\" id=\"calTitle\">" +
          std::to_string(view_year) + "년 " + std::to_string(view_month) +
-         "월 일정</span><button class=\"cal-nav-btn\" onclick=\"shiftMonth(1)\">›</button></div>\n";
+         "월 일정</span><button class=\"cal-nav-btn\" title=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>\n";
   out += "<div id=\"calBody\"><div class=\"cal-grid\">";
   for (const char* wd : {"일", "월", "화", "수", "목", "금", "토"}) {
     out += "<div class=\"cal-wd\">";
@@ -201,7 +204,7 @@ std::string render_calendar_panel(const std::vector<ScheduleItem>& items, int vi
     if (day == today_days) out += " today";
     if (count) out += " has-items";
     out += "\" data-date=\"" + iso + "\"";
-    if (count) out += " onclick=\"selectDay('" + iso + "')\"";
+    if (count) out += " role=\"button\" tabindex=\"0\" onclick=\"selectDay('" + iso + "')\"";
     out += "><span class=\"cal-daynum\">" + std::to_string(d.day) + "</span>";
     if (count) out += "<span class=\"cal-dot\">" + std::to_string(count) + "</span>";
     out += "</div>";

@@ -5,6 +5,7 @@
 
 #include "common/html.hpp"
 #include "common/utf8.hpp"
+#include "render/calendar.hpp"
 
 namespace dashboard::render {
 namespace {
@@ -44,7 +45,8 @@ std::string deadline_label(const Deadline& d) {
 
 void render_head(std::string& out, const DocSet& set) {
   const SetMember& primary = primary_of(set);
-  out += "<div class=\"top\" onclick=\"toggleCard(this)\"><div><div class=\"fname\">";
+  out += "<div class=\"top\" role=\"button\" tabindex=\"0\" aria-expanded=\"false\" onclick=\"toggleCard(this)\">"
+         "<div><div class=\"fname\">";
   put(out, primary.row.filename);
   if (!set.attachments.empty()) {
     out += "<span class=\"bundle-badge\">+첨부 " + std::to_string(set.attachments.size()) + "</span>";
@@ -65,6 +67,15 @@ void render_head(std::string& out, const DocSet& set) {
   out += "</span><span class=\"chevron\">▶</span></div>\n";
 }
 
+// The button that undoes a manual link: the page posts the file name it carries.
+void append_unlink_button(std::string& out, std::string_view css, std::string_view filename) {
+  out += "<button class=\"";
+  out += css;
+  out += "\"";
+  put_attribute(out, "data-file", filename);
+  out += " onclick=\"unlinkCard(this)\">연결 해제</button>";
+}
+
 void render_actions(std::string& out, const DocSet& set) {
   auto button = [&](std::string_view css, bool active, std::string_view onclick, std::string_view text) {
     out += "<button class=\"wf-btn ";
@@ -82,6 +93,8 @@ void render_actions(std::string& out, const DocSet& set) {
   button("wf-btn-done", set.workflow_status == "done", "setCardStatus(this, 'done')", "완료");
   button("wf-btn-hold", set.workflow_status == "hold", "setCardStatus(this, 'hold')", "보류");
   if (!set.bundle) button("wf-btn-link", false, "linkCard(this)", "공문과 연결");
+  const SetMember& primary = primary_of(set);
+  if (primary.linked) append_unlink_button(out, "wf-btn wf-btn-unlink", primary.row.filename);
   button("wf-btn-delete", false, "deleteCard(this)", "삭제");
   out += "</div>\n";
 }
@@ -95,7 +108,7 @@ void render_list(std::string& out, std::string_view css, const std::vector<std::
   out += "</ul>\n";
 }
 
-void render_fields(std::string& out, const DocSet& set, const Json& fields) {
+void render_fields(std::string& out, const DocSet& set, const Json& fields, const common::Date& today) {
   std::string overview = common::trim(given_text(fields, "overview"));
   if (!overview.empty()) put_element(out, "<div class=\"overview\">", overview, "</div>\n");
 
@@ -109,7 +122,18 @@ void render_fields(std::string& out, const DocSet& set, const Json& fields) {
   if (!set.receipt_date.empty()) row("수신날짜", set.receipt_date);
   row("발신기관", or_unknown(given_text(fields, "organization")));
   row("대상", or_unknown(given_text(fields, "target")));
-  for (const Deadline& d : set.deadlines) row(deadline_label(d), d.date);
+  // A deadline with a date the calendar can place carries it, so the page can
+  // mark it overdue or near by its own clock.
+  const common::Date reference = reference_date(set, today);
+  for (const Deadline& d : set.deadlines) {
+    put_element(out, "<dt>", deadline_label(d), "</dt>");
+    std::optional<std::string> due = parse_deadline_date(d.date, reference);
+    out += "<dd";
+    if (due) put_attribute(out, "data-due", *due);
+    out += '>';
+    put(out, d.date);
+    out += "</dd>";
+  }
   if (set.deadlines.empty()) row("기한", "미상");
   out += "</dl>\n";
 
@@ -155,6 +179,10 @@ void render_attachments(std::string& out, const DocSet& set) {
       if (path->empty()) continue;
       out += ' ';
       append_open_link(out, *path, label);
+    }
+    if (att.linked) {
+      out += ' ';
+      append_unlink_button(out, "att-unlink", att.row.filename);
     }
     out += "</div>";
     render_attachment_note(out, att);
@@ -226,7 +254,7 @@ StatusBadge status_badge(std::string_view status) {
   return StatusBadge{"badge-muted", std::string(status)};
 }
 
-void append_card(std::string& out, const DocSet& set) {
+void append_card(std::string& out, const DocSet& set, const common::Date& today) {
   const SetMember& primary = primary_of(set);
   out += "<div class=\"card\" data-search=\"";
   // Lower-casing makes the search text valid UTF-8 as it goes.
@@ -251,7 +279,7 @@ void append_card(std::string& out, const DocSet& set) {
     out += "<div class=\"combined-note\">※ 이 요약은 본문+첨부 내용을 합쳐 분석한 결과입니다.</div>\n";
   }
   if (primary.fields) {
-    render_fields(out, set, *primary.fields);
+    render_fields(out, set, *primary.fields, today);
   } else if (!primary.row.summary.value_or("").empty()) {
     put_element(out, "<div class=\"summary\">", *primary.row.summary, "</div>\n");
   }
@@ -262,9 +290,9 @@ void append_card(std::string& out, const DocSet& set) {
   out += "</div>\n</div>";
 }
 
-std::string render_card(const DocSet& set) {
+std::string render_card(const DocSet& set, const common::Date& today) {
   std::string out;
-  append_card(out, set);
+  append_card(out, set, today);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/clock.hpp"
 #include "render/doc_sets.hpp"
 
 namespace dashboard::render {
@@ -23,11 +24,12 @@ extern const std::map<std::string, StatusBadge, std::less<>> STATUS_BADGE;
 // The badge of a status; an unknown status gets "badge-muted" and itself as label.
 StatusBadge status_badge(std::string_view status);
 
-// The card of one set.
-std::string render_card(const DocSet& set);
+// The card of one set; `today` dates deadlines written without a year when the
+// set's processing time has no date.
+std::string render_card(const DocSet& set, const common::Date& today);
 
 // Appends the card of one set: the form used while building a page.
-void append_card(std::string& out, const DocSet& set);
+void append_card(std::string& out, const DocSet& set, const common::Date& today);
 
 // A link that asks the page script to open `path` with its registered application.
 std::string open_link(std::string_view path, std::string_view label);

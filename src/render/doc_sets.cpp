@@ -53,12 +53,13 @@ std::unordered_map<std::string_view, const V*> index_of(const store::OrderedMap<
 struct MemberKey {
   std::string key;
   std::optional<std::string> part;
+  bool linked = false;
 };
 
 MemberKey member_key(long long id, const std::string& filename,
                      const std::unordered_map<std::string_view, const store::GroupLink*>& link_of) {
   if (auto link = link_of.find(filename); link != link_of.end()) {
-    return MemberKey{link->second->group_key, link->second->part};
+    return MemberKey{link->second->group_key, link->second->part, true};
   }
   if (auto group = parse_doc_group(filename)) return MemberKey{std::move(group->key), std::move(group->part)};
   return MemberKey{std::string(SINGLE_KEY_PREFIX) + std::to_string(id), std::nullopt};
@@ -217,7 +218,7 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
   std::vector<std::unordered_set<std::string>> names_of_set;
 
   for (store::DocumentRow& row : rows) {
-    auto [key, part] = member_key(row.id, row.filename, link_of);
+    auto [key, part, linked] = member_key(row.id, row.filename, link_of);
     auto [it, inserted] = set_of_key.emplace(key, sets.size());
     if (inserted) {
       sets.push_back(DocSet{});
@@ -227,7 +228,7 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
     std::size_t s = it->second;
     if (!names_of_set[s].insert(row.filename).second) continue;  // a newer row of this file came first
     std::optional<Json> fields = fields_of(row);
-    sets[s].members.push_back(SetMember{std::move(row), std::move(part), std::move(fields)});
+    sets[s].members.push_back(SetMember{std::move(row), std::move(part), std::move(fields), linked});
   }
 
   auto status_of = index_of(statuses);

@@ -33,6 +33,7 @@ struct SetMember {
   store::DocumentRow row;
   std::optional<std::string> part;     // nothing without a link or the naming convention
   std::optional<common::Json> fields;  // fields_of(row)
+  bool linked = false;                 // placed in its set by a manual link
 };
 
 struct DocSet {

@@ -41,6 +41,16 @@ const Regex& md_ol_re() {
   static const Regex re("(*LF)^\\d+\\.\\s+(.*)");
   return re;
 }
+// A heading: one to three "#" at the line's start, then white space.
+const Regex& md_heading_re() {
+  static const Regex re("(*LF)^(#{1,3})\\s+(.*)");
+  return re;
+}
+// A quote line: ">" at the line's start (escaped by now), one optional blank.
+const Regex& md_quote_re() {
+  static const Regex re("(*LF)^&gt; ?(.*)");
+  return re;
+}
 const Regex& md_table_row_re() {
   static const Regex re("(*LF)^\\|.*\\|$");
   return re;
@@ -93,7 +103,9 @@ bool is_table_sep(std::string_view line) {
   return md_table_sep_re().match_start(common::trim(line), m);
 }
 
-enum class ListKind { none, bullet, numbered };
+// Consecutive quote lines gather like list items, into one block quote whose
+// lines are joined by "<br>".
+enum class ListKind { none, bullet, numbered, quote };
 
 struct LineWalk {
   std::vector<std::string> out;
@@ -101,7 +113,13 @@ struct LineWalk {
   ListKind kind = ListKind::none;
 
   void flush() {
-    if (!items.empty()) {
+    if (!items.empty() && kind == ListKind::quote) {
+      std::string quote = "<blockquote>";
+      for (std::size_t k = 0; k < items.size(); ++k) quote += (k > 0 ? "<br>" : "") + items[k];
+      quote += "</blockquote>";
+      out.push_back(std::move(quote));
+      items.clear();
+    } else if (!items.empty()) {
       const char* tag = kind == ListKind::numbered ? "ol" : "ul";
       std::string list = std::string("<") + tag + ">";
       for (const std::string& item : items) list += "<li>" + item + "</li>";
@@ -147,7 +165,13 @@ std::vector<std::string> walk_lines(const std::vector<std::string_view>& lines) 
       continue;
     }
     RegexMatch m;
-    if (md_ul_re().match_start(line, m)) {
+    if (md_heading_re().match_start(line, m)) {
+      walk.flush();
+      std::string level = std::to_string(m.group(1).size());
+      walk.out.push_back("<h" + level + ">" + std::string(m.group(2)) + "</h" + level + ">");
+    } else if (md_quote_re().match_start(line, m)) {
+      walk.add_item(ListKind::quote, m.group(1));
+    } else if (md_ul_re().match_start(line, m)) {
       walk.add_item(ListKind::bullet, m.group(1));
     } else if (md_ol_re().match_start(line, m)) {
       walk.add_item(ListKind::numbered, m.group(1));

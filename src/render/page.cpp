@@ -47,26 +47,27 @@ void render_stats(std::string& out, const std::map<std::string, long long>& coun
 
 void render_tabs(std::string& out, const SetCounters& c) {
   out += "<div class=\"type-tabs\">";
-  out += "<button class=\"type-tab active\" onclick=\"setType('all', this)\">전체 (" +
+  out += "<button class=\"type-tab active\" data-type=\"all\" onclick=\"setType('all', this)\">전체 (" +
          std::to_string(c.official + c.other) + ")</button>";
-  out += "<button class=\"type-tab\" onclick=\"setType('official', this)\">공문 (" + std::to_string(c.official) +
-         ")</button>";
-  out += "<button class=\"type-tab\" onclick=\"setType('other', this)\">기타 자료 (" + std::to_string(c.other) +
-         ")</button>";
+  out += "<button class=\"type-tab\" data-type=\"official\" onclick=\"setType('official', this)\">공문 (" +
+         std::to_string(c.official) + ")</button>";
+  out += "<button class=\"type-tab\" data-type=\"other\" onclick=\"setType('other', this)\">기타 자료 (" +
+         std::to_string(c.other) + ")</button>";
   out += "</div>\n";
   out += "<div class=\"type-tabs\">";
-  out += "<button class=\"type-tab assignment-tab active\" onclick=\"setAssignmentFilter('all', this)\">전체</button>";
-  out += "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('mine', this)\">내 업무 (" +
-         std::to_string(c.mine) + ")</button>";
-  out += "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('fyi', this)\">공람 (" +
-         std::to_string(c.fyi) + ")</button>";
+  out += "<button class=\"type-tab assignment-tab active\" data-assignment=\"all\" "
+         "onclick=\"setAssignmentFilter('all', this)\">전체</button>";
+  out += "<button class=\"type-tab assignment-tab\" data-assignment=\"mine\" "
+         "onclick=\"setAssignmentFilter('mine', this)\">내 업무 (" + std::to_string(c.mine) + ")</button>";
+  out += "<button class=\"type-tab assignment-tab\" data-assignment=\"fyi\" "
+         "onclick=\"setAssignmentFilter('fyi', this)\">공람 (" + std::to_string(c.fyi) + ")</button>";
   out += "</div>\n";
 }
 
 void render_toolbar(std::string& out) {
   out +=
       "<div class=\"toolbar\">"
-      "<input id=\"search\" type=\"text\" placeholder=\"파일명 또는 요약 내용으로 검색...\" oninput=\"filterCards()\">"
+      "<input id=\"search\" type=\"text\" autocomplete=\"off\" placeholder=\"파일명 또는 요약 내용으로 검색...\" oninput=\"filterCards()\">"
       "<select id=\"sortField\" onchange=\"sortCards()\">"
       "<option value=\"processed\">처리일시</option>"
       "<option value=\"receipt\">수신날짜</option>"
@@ -187,7 +188,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   }
   for (std::size_t i = 0; i < sets.size(); ++i) {
     if (i > 0) out += '\n';
-    append_card(out, sets[i]);
+    append_card(out, sets[i], today);
     sets[i] = DocSet{};
   }
   out += "\n</div>\n</div>\n<aside class=\"side-panel chat-side\">\n";

@@ -121,6 +121,11 @@ std::string route_link_card(const common::Settings& settings, const common::Json
   return reply_ok(ok);
 }
 
+std::string route_unlink_card(const common::Settings& settings, const common::Json& payload) {
+  std::string filename = trimmed(payload, "filename");
+  return reply_ok(!filename.empty() && store::remove_group_link(settings, filename));
+}
+
 // The image objects passed on to the chat turn: only objects whose base64 is
 // non-empty text, each rebuilt with exactly base64 and mime_type.
 common::Json chat_images(const common::Json& payload) {
@@ -179,6 +184,7 @@ const PostRoute* post_route(std::string_view target) {
       {"/card-assignment", MAX_REQUEST_BYTES, route_card_assignment},
       {"/delete-card", MAX_REQUEST_BYTES, route_delete_card},
       {"/link-card", MAX_REQUEST_BYTES, route_link_card},
+      {"/unlink-card", MAX_REQUEST_BYTES, route_unlink_card},
       {"/ai-chat/send", MAX_CHAT_REQUEST_BYTES, route_chat_send},
       {"/ai-chat/stop", MAX_REQUEST_BYTES, route_chat_stop},
       {"/chat-settings", MAX_REQUEST_BYTES, route_chat_settings},

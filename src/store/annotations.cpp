@@ -219,6 +219,17 @@ OrderedMap<GroupLink> read_group_links(const common::Settings& settings) {
   return links;
 }
 
+namespace {
+
+void rewrite_group_links(const fs::path& path, const OrderedMap<GroupLink>& links) {
+  std::vector<std::vector<std::string_view>> rows;
+  rows.reserve(links.size());
+  for (const auto& [name, link] : links) rows.push_back({name, link.group_key, link.part});
+  rewrite(path, GROUP_LINKS_HEADER, rows);
+}
+
+}  // namespace
+
 void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
                     const std::string& part) {
   const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
@@ -235,10 +246,19 @@ void set_group_link(const common::Settings& settings, const std::string& filenam
   } else if (it != links.end()) {
     links.erase(it);
   }
-  std::vector<std::vector<std::string_view>> rows;
-  rows.reserve(links.size());
-  for (const auto& [name, link] : links) rows.push_back({name, link.group_key, link.part});
-  rewrite(path, GROUP_LINKS_HEADER, rows);
+  rewrite_group_links(path, links);
+}
+
+bool remove_group_link(const common::Settings& settings, const std::string& filename) {
+  const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
+  platform::FileLock lock(path);
+  OrderedMap<GroupLink> links = read_group_links(settings);
+  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
+  // Nothing to remove: the file is left as it is, and a missing one is not made.
+  if (it == links.end()) return false;
+  links.erase(it);
+  rewrite_group_links(path, links);
+  return true;
 }
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items) {

@@ -47,6 +47,10 @@ OrderedMap<GroupLink> read_group_links(const common::Settings& settings);
 void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
                     const std::string& part);
 
+// Removes the manual link of `filename`, under the file's change lock. Returns
+// true iff the file held a link for it.
+bool remove_group_link(const common::Settings& settings, const std::string& filename);
+
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items);
 
 // Forwards to delete_by_filenames; returns the number of rows deleted.

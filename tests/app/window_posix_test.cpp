@@ -1,13 +1,17 @@
 // The window entry under a virtual X display: the window opens with its title
 // on the page URL (also when the port is already served by another process),
-// and closing it ends the process at once with status 0.
+// closing it ends the process at once with status 0, and the page's own dialogs
+// work there from the keyboard.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
+#include "platform/files.hpp"
+#include "store/document_store.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
@@ -47,13 +51,23 @@ class WindowTest : public ::testing::Test {
     display_ = ":" + number;
   }
 
+  std::filesystem::path state(const char* name) const { return dir / "state" / name; }
+
   std::unique_ptr<testing::Subprocess> start_app(int port) {
     return std::make_unique<testing::Subprocess>(
         std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"},
         std::map<std::string, std::optional<std::string>>{
             {"DISPLAY", display_},
             {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
-            {"PAPYRN_DASHBOARD_DB", (dir / "state" / "dashboard.db").string()},
+            {"PAPYRN_DASHBOARD_DB", state("dashboard.db").string()},
+            {"PAPYRN_DASHBOARD_HTML", state("dashboard.html").string()},
+            {"PAPYRN_FEEDBACK_CSV", state("feedback.csv").string()},
+            {"PAPYRN_CARD_STATUS_CSV", state("card_status.csv").string()},
+            {"PAPYRN_CARD_ASSIGNMENT_CSV", state("card_assignment.csv").string()},
+            {"PAPYRN_GROUP_LINKS_CSV", state("group_links.csv").string()},
+            {"PAPYRN_SCHEDULE_CSV", state("schedule.csv").string()},
+            {"PAPYRN_CHAT_SETTINGS_FILE", state("chat_settings.json").string()},
+            {"PAPYRN_CHAT_HISTORY_FILE", state("chat_history.json").string()},
             {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
             {"WAYLAND_DISPLAY", std::nullopt},
         });
@@ -67,6 +81,10 @@ class WindowTest : public ::testing::Test {
       std::this_thread::sleep_for(100ms);
     }
     return {};
+  }
+
+  void keys(const std::string& id, const std::string& names) {
+    run_capture("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id + " key --delay 60 " + names + " 2>&1");
   }
 
   void close_window(const std::string& id) {
@@ -96,6 +114,47 @@ TEST_F(WindowTest, OpensAlsoWhenAnotherProcessServesThePort) {
   auto app = start_app(other.port());
   std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "no window appeared";
+  close_window(id);
+  EXPECT_EQ(app->wait(10s), 0);
+}
+
+// Tab to the single document's card, open it, Tab to 공문과 연결, pick the other
+// 공문 from the dialog's list, keep 첨부 and confirm, all by keyboard. Only the
+// page's own dialog offers that list, so the link in the file shows that it ran
+// in the real web engine, not the engine's prompt.
+TEST_F(WindowTest, ThePagesOwnLinkDialogWorksFromTheKeyboard) {
+  std::filesystem::create_directories(dir / "state");
+  for (const char* name : {"(한빛초등학교-1782 (본문) 교육청) 계획.hwp", "따로 온 붙임.hwp"}) {
+    store::NewDocument doc;
+    doc.filename = name;
+    doc.status = "ok";
+    doc.summary = "요약";
+    store::record_document(state("dashboard.db"), doc);
+  }
+  int port = testing::free_port();
+  auto app = start_app(port);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  // Every page render writes the schedule export; then the engine gets time to
+  // lay out the page and run its script, also on a busy machine.
+  for (int i = 0; i < 200 && !std::filesystem::exists(state("schedule.csv")); ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(3s);
+
+  // The calendar's two buttons, six tabs, search, sort field, direction and
+  // 새로고침 come first; the newest card, the single document, is the 13th stop.
+  keys(id, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return");
+  keys(id, "Tab Tab Tab Tab Tab Return");  // 내 업무, 공람, 완료, 보류, 공문과 연결
+  std::this_thread::sleep_for(500ms);
+  keys(id, "Tab Return");  // the first 공문 of the list goes into the field
+  keys(id, "Return");      // the key
+  std::this_thread::sleep_for(500ms);
+  keys(id, "Return");      // 첨부
+  std::string links;
+  for (int i = 0; i < 100 && links.find("첨부") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    links = platform::read_file(state("group_links.csv")).value_or("");
+  }
+  EXPECT_EQ(links, "\xEF\xBB\xBF" "filename,group_key,part\r\n따로 온 붙임.hwp,한빛초등학교-1782,첨부\r\n");
   close_window(id);
   EXPECT_EQ(app->wait(10s), 0);
 }

@@ -1,6 +1,7 @@
 // The calendar panel in a real browser against the real server: month browsing
 // with the address kept in step, the rebuilt grid and agenda matching the
-// server's panel, the done mark, day selection, agenda items and jumps to cards.
+// server's panel, the done mark, day selection, agenda items and jumps to cards,
+// the deadline marks against the page's clock, and the day cells' geometry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -19,24 +20,35 @@ const DOCS = [
   { number: 9005, deadlines: [{ label: '기한', date: '2026-12-31' }, { label: '회신', date: '2027-01-02' }] },
   { number: 9006, deadlines: Array.from({ length: 35 }, (_, i) => ({ label: '회신', date: `추후 안내 ${i + 1}` })) },
 ];
+// Beside those, for the deadline marks and the busiest day: an open card overdue
+// and one due on the 12th, the page's today there, and twelve items on one day.
+const MORE_DOCS = [
+  { number: 9007, deadlines: [{ label: '기한', date: '2026-09-10' }] },
+  { number: 9008, deadlines: [{ label: '기한', date: '2026-09-12' }] },
+  { number: 9009, deadlines: Array.from({ length: 12 }, (_, i) => ({ label: `제출 ${i + 1}`, date: '2026-09-26' })) },
+];
 const keyOf = (number) => `테스트초등학교-${number}`;
 
-let dashboard, browser;
-before(async () => {
-  dashboard = await startDashboard({ sample: 40 });
-  for (const doc of DOCS) {
-    insertDocument(dashboard, {
+function insertDocs(target, docs) {
+  for (const doc of docs) {
+    insertDocument(target, {
       filename: `(${keyOf(doc.number)} (본문) 서울특별시교육청) 일정 점검 ${doc.number}.hwp`,
       processedAt: '2026-08-20T09:00:00',
       fields: { document_number: keyOf(doc.number), organization: doc.number === 9002 ? '' : '서울특별시교육청',
         deadlines: doc.deadlines },
     });
   }
-  writeCsvFile(stateFile(dashboard, 'card_status.csv'), ['doc_key', 'status'], [
+  writeCsvFile(stateFile(target, 'card_status.csv'), ['doc_key', 'status'], [
     { doc_key: keyOf(9001), status: 'done' },
     { doc_key: keyOf(9002), status: 'done' },
     { doc_key: keyOf(9003), status: 'hold' },
   ]);
+}
+
+let dashboard, browser;
+before(async () => {
+  dashboard = await startDashboard({ sample: 40 });
+  insertDocs(dashboard, DOCS);
   writeCsvFile(stateFile(dashboard, 'feedback.csv'), ['timestamp', 'doc_key', 'text'], [
     { timestamp: '2026-08-21T10:00:00', doc_key: keyOf(9001), text: '먼저 쓴 메모' },
     { timestamp: '2026-08-22T10:00:00', doc_key: keyOf(9001), text: '나중 메모 <b>"확인"</b>' },
@@ -117,15 +129,17 @@ test('months browse across the year boundary, and the address keeps the month fo
   await page.getByRole('button', { name: '›' }).click();
   assert.equal(search(page), '?month=2027-01');
 
-  // A card write reloads the page at its address, so the month stays on show;
-  // the second click takes the mark away again.
+  // A card write reloads the page at its address, so the month stays on show
+  // and the card written to is open again; the second click takes the mark away.
   const toggleHold = async () => {
     const card = await cardOf(page, keyOf(9004));
-    await card.locator('.top').click();
+    if (!(await card.evaluate((c) => c.classList.contains('open')))) await card.locator('.top').click();
     await expectReload(page, () => card.locator('.wf-btn-hold').click());
   };
   await toggleHold();
   assert.equal(await title(page), '2027년 1월 일정');
+  assert.equal(search(page), '?month=2027-01');
+  assert.match(await (await cardOf(page, keyOf(9004))).getAttribute('class'), /\bopen\b/);
   assert.equal(await (await cardOf(page, keyOf(9004))).getAttribute('data-status'), 'hold');
   await toggleHold();
   assert.equal(await (await cardOf(page, keyOf(9004))).getAttribute('data-status'), '');
@@ -319,4 +333,99 @@ test('the static page file changes months without touching its address', async (
   assert.equal(page.url(), address);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A dashboard of its own, with the further documents beside the shared ones.
+async function withMoreDocs(body) {
+  const own = await startDashboard({ sample: 40 });
+  insertDocs(own, [...DOCS, ...MORE_DOCS]);
+  const page = await browser.newPage();
+  try {
+    await body(own, page);
+  } finally {
+    await page.close();
+    await own.stop();
+  }
+}
+
+test('deadlines read against the page clock: overdue, today and D-n tagged, a done card struck through, in both schemes', async () => {
+  await withMoreDocs(async (own, page) => {
+    await page.clock.install({ time: new Date('2026-09-12T10:00:00') });
+    await page.goto(`${own.url}?month=2026-09`);
+    const agenda = () => page.$$eval('#agendaList li', (lis) => lis
+      .filter((li) => li.querySelector('.agenda-name').textContent.includes('일정 점검 900'))
+      .map((li) => [li.querySelector('.agenda-name').textContent.slice(-8, -4), li.dataset.date,
+        [...li.classList].filter((c) => c.startsWith('due-')).join(' '), li.querySelector('.due-tag')?.textContent ?? ''])
+      .sort((a, b) => (a[1] + a[0] < b[1] + b[0] ? -1 : 1)));
+    const EXPECTED = [
+      ['9001', '2026-08-30', 'due-done', ''], ['9001', '2026-09-05', 'due-done', ''], ['9002', '2026-09-05', 'due-done', ''],
+      ['9007', '2026-09-10', 'due-overdue', '지남'], ['9008', '2026-09-12', 'due-today', '오늘'],
+      ['9003', '2026-09-15', 'due-soon', 'D-3'], ['9004', '2026-09-15', 'due-soon', 'D-3'],
+      ...Array.from({ length: 12 }, () => ['9009', '2026-09-26', '', '']), ['9003', '2026-10-02', '', ''],
+    ];
+    assert.deepEqual(await agenda(), EXPECTED, 'the server markup');
+    await page.getByRole('button', { name: '›' }).click();
+    await page.getByRole('button', { name: '‹' }).click();
+    assert.deepEqual(await agenda(), EXPECTED, 'the rebuilt month');
+
+    const card = await cardOf(page, keyOf(9003));
+    await card.locator('.top').click();
+    assert.deepEqual(await card.locator('dd.due-soon .due-tag').allTextContents(), ['D-3']);
+    const done = await cardOf(page, keyOf(9001));
+    assert.equal(await done.locator('dd.due-done').count(), 2);
+
+    for (const colorScheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme });
+      const got = await page.evaluate(() => {
+        const style = (sel) => getComputedStyle(document.querySelector(sel));
+        const root = getComputedStyle(document.documentElement);
+        const color = (name) => { const d = document.createElement('div'); d.style.color = `var(${name})`;
+          document.body.append(d); const c = getComputedStyle(d).color; d.remove(); return c; };
+        return {
+          overdue: style('.agenda-item.due-overdue .agenda-date').color,
+          overdueTag: style('.agenda-item.due-overdue .due-tag').color,
+          soonTag: style('.agenda-item.due-soon .due-tag').color,
+          done: [style('.agenda-item.due-done .agenda-name').color, style('.agenda-item.due-done .agenda-name').textDecorationLine],
+          doneRow: style('dd.due-done').textDecorationLine,
+          fail: color('--fail'), warn: color('--warn'), faint: color('--ink-faint'), root: root.colorScheme,
+        };
+      });
+      assert.equal(got.overdue, got.fail, colorScheme);
+      assert.equal(got.overdueTag, got.fail, colorScheme);
+      assert.equal(got.soonTag, got.warn, colorScheme);
+      assert.deepEqual(got.done, [got.faint, 'line-through'], colorScheme);
+      assert.equal(got.doneRow, 'line-through');
+    }
+  });
+});
+
+test('the count stands beside the day number, never over it, and days and month buttons are at least 32px', async () => {
+  await withMoreDocs(async (own, page) => {
+    await page.goto(`${own.url}?month=2026-09`);
+    for (const width of [1920, 1561, 1400, 1200, 1000]) {
+      await page.setViewportSize({ width, height: 900 });
+      const got = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+        const cells = [...document.querySelectorAll('.cal-cell')];
+        return {
+          badly: cells.filter((c) => c.querySelector('.cal-dot')).filter((c) => {
+            const n = box(c.querySelector('.cal-daynum'));
+            const d = box(c.querySelector('.cal-dot'));
+            return overlaps(n, d) || !inside(n, box(c)) || !inside(d, box(c));
+          }).map((c) => c.dataset.date),
+          counted: document.querySelectorAll('.cal-dot').length,
+          dotFont: Math.min(...[...document.querySelectorAll('.cal-dot')].map((d) => parseFloat(getComputedStyle(d).fontSize))),
+          smallest: Math.min(...cells.map((c) => Math.min(box(c).width, box(c).height))),
+          buttons: [...document.querySelectorAll('.cal-nav-btn')].map((b) => Math.min(box(b).width, box(b).height)),
+        };
+      });
+      assert.ok(got.counted >= 5, `${got.counted} counted days`);
+      assert.deepEqual(got.badly, [], `no overlap at ${width}px`);
+      assert.ok(got.dotFont >= 11, `count text of ${got.dotFont}px`);
+      assert.ok(got.smallest >= 32, `day cells of ${got.smallest}px at ${width}px`);
+      assert.deepEqual(got.buttons.map((b) => b >= 32), [true, true], `month buttons of ${got.buttons}px`);
+    }
+  });
 });

@@ -178,7 +178,7 @@ test('a stray file is linked to a set through the two prompts', async () => {
       {
         type: 'prompt',
         message: '연결할 공문의 그룹 키를 입력하세요 (예: 한빛초등학교-1782).\n' +
-          '대상 공문 카드를 펼치면 상단에 표시된 문서번호나 카드 URL로 확인할 수 있습니다.',
+          '아래 목록에서 이 페이지의 공문을 고르거나, 새 키를 직접 입력할 수 있습니다.',
         defaultValue: '',
       },
       { type: 'prompt', message: '이 문서는 그 공문의 "본문"인가요, "첨부"인가요?', defaultValue: '첨부' },
@@ -311,20 +311,23 @@ test('the poll reloads on a changed fingerprint, and shows one banner while the 
     assert.equal(await expectNoReload(page, '/api/status', poll), true);
     const banner = page.locator('.auto-refresh-banner');
     assert.equal(await banner.count(), 1);
-    assert.equal(await banner.textContent(), '새 공문이 처리됐습니다 · 새로고침');
+    assert.equal(await banner.textContent(), '새 공문 1건 · 새로고침');
+    addSampleDocuments(dashboard, 1, 10);
     assert.equal(await expectNoReload(page, '/api/status', poll), true);
     assert.equal(await banner.count(), 1, 'a second poll adds no second banner');
+    assert.equal(await banner.textContent(), '새 공문 2건 · 새로고침', 'it counts what arrived since');
 
+    await page.locator('#search').fill('');
     await page.locator('h1').click();
     await expectReload(page, poll);
-    assert.equal(await total(), before + 2);
+    assert.equal(await total(), before + 3);
     assert.equal(await banner.count(), 0);
 
     await page.locator('#search').click();
     addSampleDocuments(dashboard, 1, 9);
     await expectNoReload(page, '/api/status', poll);
     await expectReload(page, () => banner.click());
-    assert.equal(await total(), before + 3);
+    assert.equal(await total(), before + 4);
   });
 });
 
@@ -411,10 +414,8 @@ test('writes that the server refuses for a stale token change nothing and report
       assert.equal(await expectNoReload(page, path, () => card.locator(button).click()), true, path);
     }
     const strayCard = await openCard(page, stray.key);
-    const alerted = page.waitForEvent('dialog', (d) => d.type() === 'alert');
     assert.equal(await expectNoReload(page, '/link-card', () => strayCard.locator('.wf-btn-link').click()), true);
-    await alerted;
-    await page.waitForTimeout(100);
+    await dialogs.until(4);
     dialogs.stop();
     assert.deepEqual(dialogs.asked.map((d) => d.type), ['confirm', 'prompt', 'prompt', 'alert']);
     assert.equal(dialogs.asked[3].message, '연결 실패');
@@ -437,13 +438,181 @@ test('writes the server answers with ok false: an oversized memo and a blank gro
 
     const dialogs = answerDialogs(page, ['   ', '첨부']);
     const stray = await openCard(page, cards.find((c) => c.linkable).key);
-    const alerted = page.waitForEvent('dialog', (d) => d.type() === 'alert');
     assert.equal(await expectNoReload(page, '/link-card', () => stray.locator('.wf-btn-link').click()), true);
-    await alerted;
-    await page.waitForTimeout(100);
+    await dialogs.until(3);
     dialogs.stop();
     assert.equal(dialogs.asked[2].message, '연결 실패');
     assert.equal(readCsvFile(stateFile(dashboard, 'feedback.csv')), null);
     assert.deepEqual(readCsvFile(stateFile(dashboard, 'group_links.csv')) ?? [], []);
+  });
+});
+
+test('the poll shows the banner instead of reloading while a card is open, a filter or search is set, or the page is scrolled', async () => {
+  await withDashboard({ clock: true }, async (dashboard, page) => {
+    const states = [
+      ['a card open', () => page.locator('#cardList .card .top').first().click()],
+      ['a type tab', () => page.locator('.type-tab[data-type="official"]').click()],
+      ['an assignment tab', () => page.locator('.assignment-tab[data-assignment="fyi"]').click()],
+      ['the other sort order', () => page.locator('#sortDir').click()],
+      ['a search, the field left', async () => {
+        await page.locator('#search').fill('공문');
+        await page.locator('h1').click();
+      }],
+      ['a memo typed, the field left', async () => {
+        await page.locator('#cardList .card .top').first().click();
+        await page.locator('#cardList .card .card-note-input').first().fill('쓰던 메모');
+        await page.locator('#cardList .card .top').first().click();
+      }],
+      ['the page scrolled down', () => page.evaluate(() => window.scrollTo(0, 400))],
+    ];
+    let seed = 20;
+    for (const [name, enter] of states) {
+      await page.goto(dashboard.url);
+      await enter();
+      addSampleDocuments(dashboard, 1, seed++);
+      assert.equal(await expectNoReload(page, '/api/status', () => page.clock.runFor(30000)), true, name);
+      assert.equal(await page.locator('.auto-refresh-banner').textContent(), '새 공문 1건 · 새로고침', name);
+    }
+  });
+});
+
+test('the filters, sort and search stand in the address, and a card write reopens the card it changed', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const target = cards.find((c) => isBundle(c) && c.doctype === 'official');
+    await page.locator('.type-tab[data-type="official"]').click();
+    await page.locator('#sortField').selectOption('receipt');
+    await page.locator('#sortDir').click();
+    await page.locator('#search').fill(target.key);
+    const place = { type: 'official', sort: 'receipt', dir: 'asc', q: target.key };
+    const query = async () => Object.fromEntries(new URLSearchParams(await page.evaluate(() => location.search)));
+    assert.deepEqual(await query(), place, 'kept current as the user changes them');
+
+    const shownPlace = () => page.evaluate(() => ({
+      tab: document.querySelector('.type-tab.active:not(.assignment-tab)').dataset.type,
+      assignment: document.querySelector('.assignment-tab.active').dataset.assignment,
+      sort: document.getElementById('sortField').value,
+      dir: document.getElementById('sortDir').textContent,
+      search: document.getElementById('search').value,
+    }));
+    const expected = { tab: 'official', assignment: 'all', sort: 'receipt', dir: '오름차순 ▲', search: target.key };
+    const shownKeys = async () => (await cardsOnPage(page)).filter((c) => c.shown).map((c) => c.key);
+    const shownBefore = await shownKeys();
+
+    const card = await openCard(page, target.key);
+    await expectReload(page, () => card.locator('.wf-btn-done').click());
+    assert.deepEqual(await query(), place, 'the card key is taken out of the address again');
+    assert.deepEqual(await shownPlace(), expected);
+    assert.deepEqual(await shownKeys(), shownBefore);
+    const reopened = await cardOf(page, target.key);
+    assert.equal(await reopened.getAttribute('data-status'), 'done');
+    assert.match(await reopened.getAttribute('class'), /\bopen\b/);
+    assert.equal(await reopened.locator('.top').getAttribute('aria-expanded'), 'true');
+    assert.ok(await reopened.evaluate((c) => {
+      const r = c.getBoundingClientRect();
+      return r.top < innerHeight && r.bottom > 0;
+    }), 'the card is in view');
+
+    await expectReload(page, () => page.locator('.toolbar .refresh', { hasText: '새로고침' }).click());
+    assert.deepEqual(await shownPlace(), expected, '새로고침 keeps the place too');
+  });
+});
+
+test('the dialogs work from the keyboard alone: Tab stays inside, Escape cancels, Enter confirms, focus comes back', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const bundle = cards.find((c) => isBundle(c) && c.members.length >= 2);
+    const stray = cards.find((c) => c.linkable);
+    const posts = countPosts(page);
+    const dialog = page.locator('.page-dialog');
+    const focused = () => page.evaluate(() => document.activeElement.className);
+
+    const remove = (await openCard(page, bundle.key)).locator('.wf-btn-delete');
+    await remove.focus();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    assert.equal(await dialog.getAttribute('aria-modal'), 'true');
+    assert.equal(await focused(), 'page-dialog-ok');
+    for (const [key, expected] of [['Tab', 'page-dialog-cancel'], ['Tab', 'page-dialog-ok'], ['Shift+Tab', 'page-dialog-cancel']]) {
+      await page.keyboard.press(key);
+      assert.equal(await focused(), expected, key);
+    }
+    await page.keyboard.press('Escape');
+    assert.equal(await dialog.count(), 0);
+    assert.equal(await remove.evaluate((b) => b === document.activeElement), true, 'the focus is back on 삭제');
+    await page.waitForTimeout(200);
+    assert.deepEqual(posts, []);
+
+    const [filename] = stray.members;
+    await (await openCard(page, stray.key)).locator('.wf-btn-link').focus();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    assert.equal(await focused(), 'page-dialog-input');
+    const offered = await page.$$eval('.page-dialog-choice', (bs) => bs.map((b) => [
+      b.querySelector('.page-dialog-choice-key').textContent, b.querySelector('.page-dialog-choice-title').textContent]));
+    const onPage = await page.$$eval('#cardList .card', (cs) => cs.map((c) => [c.dataset.group,
+      [...c.querySelector('.fname').childNodes].filter((n) => n.nodeType === 3).map((n) => n.nodeValue).join('')]));
+    assert.deepEqual(offered, onPage.filter(([key]) => !key.startsWith('__single__')), 'the 공문 on the page, with their titles');
+    await page.keyboard.type(bundle.key);
+    assert.deepEqual(await page.$$eval('.page-dialog-choice', (bs) => bs.filter((b) => b.style.display !== 'none')
+      .map((b) => b.dataset.value)), [bundle.key], 'typing narrows the list');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(), 'page-dialog-input', 'a pick goes into the field');
+    assert.equal(await page.locator('.page-dialog-input').inputValue(), offered[0][0]);
+    await page.keyboard.press('Enter');
+    await page.locator('.page-dialog-message', { hasText: '본문' }).waitFor();
+    assert.equal(await page.locator('.page-dialog-input').inputValue(), '첨부');
+    await expectReload(page, () => page.keyboard.press('Enter'));
+    assert.deepEqual(readCsvFile(stateFile(dashboard, 'group_links.csv')), [{ filename, group_key: offered[0][0], part: '첨부' }]);
+  });
+});
+
+test('연결 해제 removes a manual link and the file gets its own card back; a refusal is said in a dialog', async () => {
+  const linked = {};
+  await withDashboard({
+    setup(dashboard) {
+      const names = documentFilenames(dashboard);
+      linked.file = names.find((n) => !n.startsWith('('));
+      linked.key = names.map((n) => /^\(([^ ]+) \(본문\)/.exec(n)).find(Boolean)[1];
+      writeCsvFile(stateFile(dashboard, 'group_links.csv'), ['filename', 'group_key', 'part'], [
+        { filename: linked.file, group_key: linked.key, part: '첨부' },
+        { filename: 'other.hwp', group_key: linked.key, part: '첨부' },
+      ]);
+    },
+  }, async (dashboard, page) => {
+    const owns = async () => (await cardsOnPage(page)).filter((c) => c.members.includes(linked.file)).map((c) => c.key);
+    assert.deepEqual(await owns(), [linked.key]);
+    const card = await openCard(page, linked.key);
+    const unlink = card.locator(`.att-unlink[data-file="${linked.file}"]`);
+    assert.equal(await card.locator('.att-unlink').count(), 1, 'only the linked member has the button');
+    const dialogs = answerDialogs(page, [true]);
+    await expectReload(page, () => unlink.click());
+    dialogs.stop();
+    assert.equal(dialogs.asked[0].type, 'confirm');
+    assert.ok(dialogs.asked[0].message.includes(linked.file));
+    assert.deepEqual(readCsvFile(stateFile(dashboard, 'group_links.csv')),
+      [{ filename: 'other.hwp', group_key: linked.key, part: '첨부' }]);
+    const [own] = await owns();
+    assert.ok(own.startsWith('__single__'), 'back on a card of its own');
+
+    writeCsvFile(stateFile(dashboard, 'group_links.csv'), ['filename', 'group_key', 'part'],
+      [{ filename: linked.file, group_key: linked.key, part: '본문' }]);
+    await page.reload();
+    await useStaleToken(page);
+    const again = (await openCard(page, linked.key)).locator(`[data-file="${linked.file}"]`);
+    await again.click();
+    await page.locator('.page-dialog[data-kind="confirm"]').waitFor();
+    await page.keyboard.press('Enter');
+    const alert = page.locator('.page-dialog[data-kind="alert"]');
+    await alert.waitFor();
+    assert.equal(await alert.getAttribute('role'), 'alertdialog');
+    assert.equal(await alert.locator('.page-dialog-message').textContent(), '연결 해제 실패');
+    await page.keyboard.press('Enter');
+    assert.equal(await alert.count(), 0);
+    assert.equal(await again.evaluate((b) => b === document.activeElement), true);
+    assert.equal(readCsvFile(stateFile(dashboard, 'group_links.csv')).length, 1);
   });
 });

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDashboard, launchBrowser } from './harness.mjs';
+import { answerDialogs } from './page_helpers.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const MARKDOWN_CASES = JSON.parse(readFileSync(join(here, '../render/markdown_cases.json'), 'utf8'));
@@ -105,7 +106,7 @@ test('an answer shows the documents it drew on, and a source jumps to its card',
   await page.close();
 });
 
-test('the send button stops a send that waits, and the stop shows like a failed turn', async () => {
+test('the send button stops a send that waits; the stop is a notice and the question comes back', async () => {
   writeHistory([]);
   const page = await openPage();
   const button = page.locator('.chat-send');
@@ -115,14 +116,21 @@ test('the send button stops a send that waits, and the stop shows like a failed 
   const stop = page.waitForResponse((r) => r.url().endsWith('/ai-chat/stop'));
   await button.click();
   assert.deepEqual(await (await stop).json(), { ok: true });
-  await page.waitForFunction(() => document.querySelectorAll('#chatLog .chat-bubble').length === 2);
-  assert.equal(await bubbles(page).nth(1).innerText(), '오류: 요청을 중지했습니다.');
+  await page.locator('#chatLog .chat-notice').waitFor();
+  assert.equal(await page.locator('#chatLog .chat-notice').innerText(), '요청을 중지했습니다.');
+  assert.equal(await bubbles(page).count(), 1, 'no error bubble');
+  assert.equal(await page.locator('#chatInput').inputValue(), '멈춤 질문');
   assert.equal(await button.innerText(), '보내기');
   assert.deepEqual(JSON.parse(readFileSync(dashboard.env.PAPYRN_CHAT_HISTORY_FILE, 'utf8')), []);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
 const statusText = (page) => page.locator('#chatStatus').textContent();
+
+// Shows another backend in the panel's select without asking the server to
+// switch, as a page whose server changed the setting meanwhile would.
+const choosePanelBackend = (page, value) =>
+  page.evaluate((v) => { document.getElementById('chatBackendSelect').value = v; }, value);
 
 // Pastes a small PNG of one colour into the chat input through a synthetic
 // clipboard event; returns whether the page prevented the browser's own paste.
@@ -185,6 +193,10 @@ test('the server and the twin render the same for white space that JavaScript an
 
 test('a pasted image appears with its warning, at most three wait, and removing one renumbers the rest', async () => {
   const page = await openPage();
+  assert.equal(await pasteImage(page, '#ff0000'), false, 'the command-line backend takes no image');
+  assert.equal(await statusText(page), '이미지 붙여넣기는 api 백엔드에서만 지원됩니다 (대시보드에서 API 모드로 전환하세요).');
+  assert.equal(await page.locator('#chatImagePreview').innerHTML(), '');
+  await choosePanelBackend(page, 'api');
   const textOnly = await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData('text/plain', '글자만');
@@ -302,7 +314,7 @@ test('a sent message shows the question and the answer without a reload, and the
   await page.close();
 });
 
-test('failed sends: a tool failure, a refusal without text, a lost server, images for the cli backend', async () => {
+test('failed sends give the question and images back into an empty input: a tool failure, a refusal, a lost server, images', async () => {
   const page = await openPage();
   const before = await bubbles(page).count();
 
@@ -312,6 +324,7 @@ test('failed sends: a tool failure, a refusal without text, a lost server, image
   assert.equal(await bubbles(page).nth(before + 1).getAttribute('class'), 'chat-bubble chat-assistant');
   assert.match(await bubbles(page).nth(before + 1).textContent(),
     /^오류: claude CLI 호출 실패\(종료 코드 3\): 요청을 처리할 수 없습니다/);
+  assert.equal(await page.locator('#chatInput').inputValue(), '이번에는 실패해줘');
 
   await page.route('**/ai-chat/send', (route) => route.fulfill({ contentType: 'application/json', body: '{"ok": false}' }));
   await page.locator('#chatInput').fill('거절');
@@ -326,22 +339,50 @@ test('failed sends: a tool failure, a refusal without text, a lost server, image
   await page.waitForFunction((t) => document.getElementById('chatStatus').textContent === t, CONNECTION_FAILURE);
   assert.equal(await bubbles(page).count(), before + 5, 'the user bubble stays, no answer bubble');
   assert.equal(await bubbles(page).last().textContent(), '연결 끊김');
-  assert.equal(await page.locator('#chatInput').inputValue(), '', 'the text does not come back');
+  assert.equal(await page.locator('#chatInput').inputValue(), '연결 끊김', 'the text comes back');
   await page.unroute('**/ai-chat/send');
 
+  // The user has typed the next question before the failure arrives: it stays.
+  let fail;
+  await page.route('**/ai-chat/send', async (route) => {
+    await new Promise((r) => { fail = r; });
+    await route.fulfill({ contentType: 'application/json', body: '{"ok": false, "error": "시간 초과"}' });
+  });
+  await page.locator('#chatInput').fill('첫 질문');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('chatInput').value === '');
+  await page.locator('#chatInput').fill('다음 질문');
+  fail();
+  await page.locator('#chatLog .chat-bubble').nth(before + 6).waitFor();
+  assert.equal(await bubbles(page).nth(before + 6).textContent(), '오류: 시간 초과');
+  assert.equal(await page.locator('#chatInput').inputValue(), '다음 질문');
+  await page.unroute('**/ai-chat/send');
+  await page.locator('#chatInput').fill('');
+
+  // The panel shows the api backend while the server still has the other one.
+  await choosePanelBackend(page, 'api');
   await pasteImage(page, '#123456');
   await page.waitForFunction(() => chatImages.length === 1);
   const dataUrl = (await previewSources(page))[0];
+  // Held until the preview has been seen empty, then passed on to the server.
+  let pass;
+  await page.route('**/ai-chat/send', async (route) => {
+    await new Promise((r) => { pass = r; });
+    await route.continue();
+  });
   const request = page.waitForRequest('**/ai-chat/send');
   await page.locator('.chat-send').click();
   const payload = JSON.parse((await request).postData());
   assert.deepEqual(payload, { message: '', images: [{ base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mime_type: 'image/png' }],
     turn_id: payload.turn_id });
   assert.equal(await page.locator('#chatImagePreview').innerHTML(), '');
-  assert.equal(await bubbles(page).nth(before + 5).locator('img.chat-bubble-img').getAttribute('src'), dataUrl);
-  await page.locator('#chatLog .chat-bubble').nth(before + 6).waitFor();
-  assert.equal(await bubbles(page).nth(before + 6).textContent(),
+  assert.equal(await bubbles(page).nth(before + 7).locator('img.chat-bubble-img').getAttribute('src'), dataUrl);
+  pass();
+  await page.locator('#chatLog .chat-bubble').nth(before + 8).waitFor();
+  await page.unroute('**/ai-chat/send');
+  assert.equal(await bubbles(page).nth(before + 8).textContent(),
     '오류: 이미지 붙여넣기는 api 백엔드에서만 지원됩니다 (대시보드에서 API 모드로 전환하세요).');
+  assert.deepEqual(await previewSources(page), [dataUrl], 'the image waits again');
 
   await page.reload();
   assert.equal(await bubbles(page).count(), before, 'failed exchanges are not kept');
@@ -385,38 +426,38 @@ test('a new conversation asks first, reports failures, and archives the conversa
     { role: 'assistant', content: '**보관된** 답' },
   ]);
   const page = await openPage();
-  const dialogs = [];
-  let answer = 'dismiss';
-  page.on('dialog', (d) => { dialogs.push([d.type(), d.message()]); answer === 'accept' || d.type() === 'alert' ? d.accept() : d.dismiss(); });
+  const dialogs = answerDialogs(page, [false, true, true, true, true]);
   let posts = 0;
   page.on('request', (r) => { if (r.url().endsWith('/chat-new')) posts++; });
 
   await page.locator('.chat-new-btn').click();
-  assert.deepEqual(dialogs.shift(), ['confirm', '지금 대화를 보관하고 새 대화를 시작할까요?\n(지금까지의 대화는 삭제되지 않고 별도 파일로 보관됩니다)']);
+  await dialogs.until(1);
+  assert.deepEqual(dialogs.asked[0], { type: 'confirm', message: '지금 대화를 보관하고 새 대화를 시작할까요?\n(지금까지의 대화는 삭제되지 않고 별도 파일로 보관됩니다)', defaultValue: '' });
+  await page.waitForTimeout(200);
   assert.equal(posts, 0);
 
-  answer = 'accept';
   await page.route('**/chat-new', (route) => route.fulfill({ contentType: 'application/json', body: '{"ok": false}' }));
-  const refused = page.waitForEvent('dialog', (d) => d.type() === 'alert');
   await page.locator('.chat-new-btn').click();
-  assert.equal((await refused).message(), '새 대화 시작에 실패했습니다.');
-  await waitFor(() => dialogs.length === 2);
-  assert.deepEqual(dialogs.splice(0).map((d) => d[0]), ['confirm', 'alert']);
-  assert.equal(dialogs.length, 0);
+  await dialogs.until(3);
+  assert.deepEqual(dialogs.asked.slice(1).map((d) => [d.type, d.message]), [
+    ['confirm', dialogs.asked[0].message], ['alert', '새 대화 시작에 실패했습니다.']]);
   await page.unroute('**/chat-new');
 
   await page.route('**/chat-new', (route) => route.abort());
   await page.locator('.chat-new-btn').click();
-  await waitFor(() => dialogs.length === 2);
-  assert.deepEqual(dialogs.splice(0)[1], ['alert', CONNECTION_FAILURE]);
+  await dialogs.until(5);
+  assert.deepEqual([dialogs.asked[4].type, dialogs.asked[4].message], ['alert', CONNECTION_FAILURE]);
   await page.unroute('**/chat-new');
+  dialogs.stop();
 
+  const confirmed = answerDialogs(page, [true]);
   const request = page.waitForRequest('**/chat-new');
   await Promise.all([page.waitForEvent('load'), page.locator('.chat-new-btn').click()]);
   assert.equal((await request).postData(), '{}');
   assert.equal(await page.locator('#chatLog .empty-mini').textContent(), '아직 대화가 없습니다. 아래에 질문이나 시킬 일을 입력해 보세요.');
   assert.match(await page.locator('.chat-archive-title').textContent(), /^📚 지난 대화 \(1\)/);
   assert.equal(await page.locator('.chat-archive-preview').textContent(), '보관될 첫 질문');
+  confirmed.stop();
   await page.close();
 });
 

@@ -101,7 +101,7 @@ for (const colorScheme of ['light', 'dark']) {
     const { page, errors } = await openPage({ width: 1400, height: 900 }, colorScheme);
     const got = await firstScreen(page);
     assert.equal(got.tracks.length, 3);
-    assert.equal(got.tracks[0], 240, 'a narrowed calendar');
+    assert.equal(got.tracks[0], 280, 'a calendar wide enough for 32px days');
     assert.ok(got.tracks[2] >= 360 && got.tracks[2] <= 560, `a chat of ${got.tracks[2]}px`);
     assert.ok(Math.abs(got.tracks[0] + got.tracks[1] + got.tracks[2] + 2 * got.gap - got.content) < 1,
       'the main column takes the rest');
@@ -129,16 +129,16 @@ for (const colorScheme of ['light', 'dark']) {
   });
 }
 
-test('at 1000×800 the parts stack with a compact, centred calendar and the first card within 1.5 screens', async () => {
+test('at 1000×800 the parts stack, cards first, then the chat and a compact, centred calendar', async () => {
   const { page, errors } = await openPage({ width: 1000, height: 800 });
   const got = await firstScreen(page);
   assert.equal(got.tracks.length, 1);
   assert.ok(got.tracks[0] <= 880);
-  assert.ok(got.calendar.bottom <= got.main.top && got.main.bottom <= got.chat.top, 'calendar, main column, chat');
+  assert.ok(got.main.bottom <= got.chat.top && got.chat.bottom <= got.calendar.top, 'main column, chat, calendar');
   assert.ok(got.cell.width <= 56.5 && got.cell.height <= 56.5, `day cells of ${got.cell.width}×${got.cell.height}px`);
   const centre = (b) => (b.left + b.right) / 2;
   assert.ok(Math.abs(centre(got.grid) - centre(got.calendar)) < 1, 'the grid is centred in its panel');
-  assert.ok(got.card.top < 1200, `the first card starts at ${got.card.top}`);
+  assert.ok(got.card.top < 800, `the first card starts at ${got.card.top}`);
   assert.equal(got.sideways, false);
   assertLogOnLatest(got);
   assert.deepEqual(errors, []);

@@ -27,18 +27,53 @@ export async function useStaleToken(page) {
   });
 }
 
-// Answers the page's dialogs in turn and records what each one asked.
+// Answers the page's own dialogs in turn, as a person would with a click: true
+// or a text (typed into the field first) confirms, false, null or no answer left
+// cancels; an alert is always confirmed. Records what each one asked; until(n)
+// resolves once n dialogs have been answered.
 export function answerDialogs(page, answers) {
   const asked = [];
-  const handler = async (dialog) => {
-    asked.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
-    const answer = answers.shift();
-    if (answer === undefined || answer === null || answer === false) await dialog.dismiss();
-    else if (answer === true) await dialog.accept();
-    else await dialog.accept(answer);
+  const waiters = [];
+  let running = true;
+  const settle = () => {
+    for (let i = waiters.length - 1; i >= 0; i--) {
+      if (asked.length >= waiters[i].n) waiters.splice(i, 1)[0].resolve();
+    }
   };
-  page.on('dialog', handler);
-  return { asked, stop: () => page.off('dialog', handler) };
+  (async () => {
+    while (running) {
+      const seen = await page.evaluate(() => {
+        const box = document.querySelector('.page-dialog');
+        if (!box || box.dataset.seen) return null;
+        box.dataset.seen = 'yes';
+        const input = box.querySelector('.page-dialog-input');
+        return {
+          type: box.dataset.kind,
+          message: box.querySelector('.page-dialog-message').textContent,
+          defaultValue: input ? input.value : '',
+        };
+      }).catch(() => null);
+      if (!seen) {
+        await new Promise((r) => setTimeout(r, 20));
+        continue;
+      }
+      asked.push(seen);
+      const answer = answers.shift();
+      await page.evaluate((given) => {
+        const box = document.querySelector('.page-dialog');
+        const input = box.querySelector('.page-dialog-input');
+        if (typeof given === 'string' && input) input.value = given;
+        const accept = box.dataset.kind === 'alert' || (given !== undefined && given !== null && given !== false);
+        box.querySelector(accept ? '.page-dialog-ok' : '.page-dialog-cancel').click();
+      }, answer ?? null).catch(() => {});
+      settle();
+    }
+  })();
+  return {
+    asked,
+    until: (n) => new Promise((resolve) => { waiters.push({ n, resolve }); settle(); }),
+    stop: () => { running = false; },
+  };
 }
 
 // Counts the POST requests the page sends.

@@ -13,13 +13,14 @@ const THEME = {
   '--paper-raised': ['#ffffff', '#2a2823'],
   '--ink': ['#1f2430', '#ede9e0'],
   '--ink-soft': ['#55596b', '#b3ae9f'],
-  '--ink-faint': ['#8a8d9c', '#7c7768'],
-  '--seal': ['#b23a2e', '#e2685a'],
+  '--ink-faint': ['#636776', '#a39d8e'],
+  '--seal': ['#b23a2e', '#ea7b6d'],
+  '--seal-fill': ['#b23a2e', '#b8483b'],
   '--seal-soft': ['#f1ddd8', '#3a2420'],
   '--line': ['#ddd6c9', '#3a362e'],
   '--ok': ['#2f6b46', '#7fbf94'],
   '--ok-soft': ['#dfeee2', '#22332a'],
-  '--warn': ['#9a6a17', '#d9ab5c'],
+  '--warn': ['#805a0e', '#d9ab5c'],
   '--warn-soft': ['#f3e6cd', '#362c18'],
   '--fail': ['#a33636', '#e08080'],
   '--fail-soft': ['#f4dcdc', '#3a2323'],
@@ -66,7 +67,7 @@ async function openPage(options = {}) {
   return page;
 }
 
-test('three columns above 1560px, narrowed side panels down to 1200px, one column of at most 880px below', async () => {
+test('three columns above 1560px, a narrowed chat down to 1200px, one column of at most 880px below', async () => {
   const page = await openPage({ viewport: { width: 1561, height: 900 } });
   const columns = async (width) => {
     await page.setViewportSize({ width, height: 900 });
@@ -78,7 +79,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   };
   const wide = await columns(1561);
   assert.equal(wide.tracks.length, 3);
-  assert.equal(wide.tracks[0], 260);
+  assert.equal(wide.tracks[0], 280);
   assert.equal(wide.tracks[2], 560);
   assert.ok(wide.tracks[1] > 0 && wide.tracks[1] <= 880);
   assert.equal(new Set(wide.tops).size, 1, 'the three parts stand side by side');
@@ -86,7 +87,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   for (const width of [1560, 1400, 1200]) {
     const narrowed = await columns(width);
     assert.equal(narrowed.tracks.length, 3, `three columns at ${width}px`);
-    assert.equal(narrowed.tracks[0], 240);
+    assert.equal(narrowed.tracks[0], 280);
     assert.ok(narrowed.tracks[2] >= 360 && narrowed.tracks[2] <= 560, `a chat of ${narrowed.tracks[2]}px at ${width}px`);
     assert.equal(new Set(narrowed.tops).size, 1);
     assert.equal(narrowed.position, 'sticky');
@@ -95,7 +96,7 @@ test('three columns above 1560px, narrowed side panels down to 1200px, one colum
   const narrow = await columns(1199);
   assert.equal(narrow.tracks.length, 1);
   assert.ok(narrow.tracks[0] <= 880 && narrow.tracks[0] > 800, `column of ${narrow.tracks[0]}px`);
-  assert.ok(narrow.tops[0] < narrow.tops[1] && narrow.tops[1] < narrow.tops[2], 'calendar, main column, chat');
+  assert.ok(narrow.tops[1] < narrow.tops[2] && narrow.tops[2] < narrow.tops[0], 'main column, chat, calendar');
   assert.equal(narrow.position, 'static');
   await page.close();
 });
@@ -122,7 +123,7 @@ test('every theme colour switches under a dark colour scheme; white on seal stay
     assert.deepEqual(got.body, [rgb(THEME['--paper'][index]), rgb(THEME['--ink'][index])]);
     assert.equal(got.card, rgb(THEME['--paper-raised'][index]));
     for (const [background, color] of got.sealSurfaces) {
-      assert.equal(background, rgb(THEME['--seal'][index]));
+      assert.equal(background, rgb(THEME['--seal-fill'][index]));
       assert.equal(color, WHITE);
     }
   }
@@ -233,5 +234,121 @@ test('open and flash states of a card; nothing is loaded from outside', async ()
   assert.deepEqual(got.animation, ['card-flash', '1.5s', 'ease-out', '1']);
   assert.equal(got.archiveList, 'none');
   assert.deepEqual(page.requested.filter((u) => !u.startsWith(dashboard.url)), []);
+  await page.close();
+});
+
+// Secondary text and the marks on coloured surfaces, each against the surface
+// it stands on (the nearest background that is not transparent). Marks that the
+// sample data may lack are placed into the first card's head for the reading.
+const CONTRAST_PAIRS = [
+  ['card time', '#cardList .card .meta'],
+  ['field label', '#cardList .card .fields dt'],
+  ['tile label', '.stat .l'],
+  ['weekday head', '.cal-wd'],
+  ['agenda date', '.agenda-date'],
+  ['memo time', '.probe .fb-ts'],
+  ['active tab', '.type-tab.active'],
+  ['send button', '.chat-send'],
+  ['day count', '.cal-dot'],
+  ['status ok', '.probe .badge-ok'],
+  ['status warning', '.probe .badge-warn'],
+  ['status failure', '.probe .badge-fail'],
+  ['status muted', '.probe .badge-muted'],
+  ['attachment count', '.probe .bundle-badge'],
+  ['missing body', '.probe .bundle-badge.missing-body'],
+  ['done', '.probe .wf-done'],
+  ['on hold', '.probe .wf-hold'],
+  ['my task', '.probe .wf-mine'],
+  ['for information', '.probe .wf-fyi'],
+  ['overdue tag', '.probe .due-overdue .due-tag'],
+  ['soon tag', '.probe .due-soon .due-tag'],
+];
+
+test('secondary text, the active tab, the send button and every badge keep 4.5:1 in both schemes', async () => {
+  const page = await openPage();
+  await page.evaluate(() => {
+    const probe = document.createElement('div');
+    probe.className = 'probe';
+    probe.innerHTML = '<span class="fb-ts">2026-09-01 10:00</span>' +
+      ['badge badge-ok', 'badge badge-warn', 'badge badge-fail', 'badge badge-muted', 'bundle-badge',
+        'bundle-badge missing-body', 'wf-badge wf-done', 'wf-badge wf-hold', 'wf-badge wf-mine', 'wf-badge wf-fyi']
+        .map((c) => `<span class="${c}">표시</span>`).join('') +
+      '<span class="due-overdue"><span class="due-tag">지남</span></span><span class="due-soon"><span class="due-tag">D-3</span></span>';
+    document.querySelector('#cardList .card .fname').append(probe);
+  });
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    const ratios = await page.evaluate((pairs) => {
+      const channels = (c) => c.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => [r, g, b].map((v) => v / 255)
+        .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+      const surface = (el) => {
+        for (let e = el; e; e = e.parentElement) {
+          const c = channels(getComputedStyle(e).backgroundColor);
+          if (c.length < 4 || c[3] > 0) return c;
+        }
+        return [255, 255, 255];
+      };
+      return pairs.map(([name, selector]) => {
+        const el = document.querySelector(selector);
+        if (!el) return [name, 0];
+        const a = luminance(channels(getComputedStyle(el).color));
+        const b = luminance(surface(el));
+        return [name, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+      });
+    }, CONTRAST_PAIRS);
+    const low = ratios.filter(([, r]) => r < 4.5).map(([n, r]) => `${n} ${r.toFixed(2)}`);
+    assert.deepEqual(low, [], `pairs under 4.5:1 in the ${colorScheme} scheme`);
+  }
+  await page.close();
+});
+
+test('Tab reaches the day cells, the agenda and a card head, which Enter and Space open and close, with a focus ring', async () => {
+  const page = await openPage({ viewport: { width: 1400, height: 900 } });
+  const reached = [];
+  for (let i = 0; i < 200 && !reached.includes('top'); i++) {
+    await page.keyboard.press('Tab');
+    reached.push(await page.evaluate(() => {
+      const el = document.activeElement;
+      return el.matches('.card .top') ? 'top' : el.matches('.cal-cell') ? 'day' : el.matches('.agenda-head') ? 'agenda' : '';
+    }));
+  }
+  const order = reached.filter(Boolean).filter((k, i, all) => all.indexOf(k) === i);
+  assert.deepEqual(order, ['day', 'agenda', 'top'], 'days, then the agenda, then the first card head');
+  const state = () => page.evaluate(() => {
+    const top = document.activeElement;
+    return [top.closest('.card').classList.contains('open'), top.getAttribute('aria-expanded'), top.getAttribute('role'),
+      getComputedStyle(top).outlineStyle];
+  });
+  assert.deepEqual(await state(), [false, 'false', 'button', 'solid']);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await state(), [true, 'true', 'button', 'solid']);
+  await page.keyboard.press(' ');
+  assert.deepEqual(await state(), [false, 'false', 'button', 'solid']);
+  assert.equal(await page.evaluate(() => window.scrollY < 10 || document.activeElement.getBoundingClientRect().top > 0), true,
+    'Space does not scroll the page away');
+  await page.close();
+});
+
+test('the chat input shows its whole placeholder at every width', async () => {
+  const page = await openPage();
+  for (const width of [1000, 1199, 1200, 1400, 1560, 1561, 1920]) {
+    await page.setViewportSize({ width, height: 900 });
+    const { need, have } = await page.evaluate(() => {
+      const input = document.getElementById('chatInput');
+      const cs = getComputedStyle(input);
+      const probe = document.createElement('div');
+      for (const p of ['fontFamily', 'fontSize', 'lineHeight', 'letterSpacing', 'wordBreak', 'overflowWrap']) probe.style[p] = cs[p];
+      probe.style.cssText += ';position:absolute;white-space:pre-wrap;visibility:hidden';
+      probe.style.width = `${input.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight)}px`;
+      probe.textContent = input.placeholder;
+      document.body.append(probe);
+      const height = probe.getBoundingClientRect().height;
+      probe.remove();
+      return { need: height, have: input.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom) };
+    });
+    assert.ok(need <= have + 0.5, `at ${width}px the placeholder needs ${need}px and has ${have}px`);
+  }
   await page.close();
 });

@@ -149,8 +149,8 @@ TEST(CalendarPanel, CellClassesComeInOrder) {
   EXPECT_EQ(got[1], "2026-08-31 cal-cell dim");
   EXPECT_EQ(got[2], "2026-09-01 cal-cell");
   EXPECT_EQ(got[33], "2026-10-02 cal-cell dim has-items");
-  EXPECT_NE(panel.find("<div class=\"cal-cell has-items\" data-date=\"2026-09-10\" onclick=\"selectDay('2026-09-10')\">"
-                       "<span class=\"cal-daynum\">10</span><span class=\"cal-dot\">3</span></div>"),
+  EXPECT_NE(panel.find("<div class=\"cal-cell has-items\" data-date=\"2026-09-10\" role=\"button\" tabindex=\"0\" "
+                       "onclick=\"selectDay('2026-09-10')\"><span class=\"cal-daynum\">10</span><span class=\"cal-dot\">3</span></div>"),
             std::string::npos);
   EXPECT_NE(panel.find("<div class=\"cal-cell\" data-date=\"2026-09-11\"><span class=\"cal-daynum\">11</span></div>"),
             std::string::npos);
@@ -166,9 +166,9 @@ TEST(CalendarPanel, CellClassesComeInOrder) {
 
 TEST(CalendarPanel, NavigationTitleAndEmptyAgenda) {
   std::string panel = render_calendar_panel({item("2026-01-05")}, 2026, 9, {2026, 9, 1});
-  EXPECT_EQ(panel.rfind("<div class=\"cal-nav\"><button class=\"cal-nav-btn\" onclick=\"shiftMonth(-1)\">‹</button>"
-                        "<span class=\"panel-title\" id=\"calTitle\">2026년 9월 일정</span><button class=\"cal-nav-btn\" "
-                        "onclick=\"shiftMonth(1)\">›</button></div>",
+  EXPECT_EQ(panel.rfind("<div class=\"cal-nav\"><button class=\"cal-nav-btn\" title=\"이전 달\" "
+                        "onclick=\"shiftMonth(-1)\">‹</button><span class=\"panel-title\" id=\"calTitle\">2026년 9월 "
+                        "일정</span><button class=\"cal-nav-btn\" title=\"다음 달\" onclick=\"shiftMonth(1)\">›</button></div>",
                         0),
             0u);
   EXPECT_NE(panel.find("이번 달 일정 (0건) <button"), std::string::npos);
@@ -181,9 +181,11 @@ TEST(CalendarPanel, AgendaEntriesCarryMemosAndEscapedTexts) {
   ScheduleItem dated = item("2026-09-05", "<b>\"'&.hwp", 2);
   dated.organization = "교육청 <script>";
   dated.group_key = "k\"');alert(1)//";
+  dated.status = "hold";
   std::string panel = render_calendar_panel({dated}, 2026, 9, {2026, 9, 1});
   EXPECT_NE(panel.find(
-                "<li class=\"agenda-item\" data-date=\"2026-09-05\"><div class=\"agenda-head\" onclick=\"toggleAgenda(this)\">"
+                "<li class=\"agenda-item\" data-date=\"2026-09-05\" data-status=\"hold\"><div class=\"agenda-head\" "
+                "role=\"button\" tabindex=\"0\" aria-expanded=\"false\" onclick=\"toggleAgenda(this)\">"
                 "<span class=\"agenda-date\">09-05</span><span class=\"agenda-name\">&lt;b&gt;&quot;&#x27;&amp;.hwp</span>"
                 "<span class=\"agenda-note-badge\" title=\"메모 2건\">📝2</span><span class=\"agenda-chevron\">▶</span></div>"
                 "<div class=\"agenda-body\"><div class=\"agenda-org\">교육청 &lt;script&gt;</div>"
@@ -213,7 +215,8 @@ TEST(CalendarPanel, UndatedEntriesAreListedUpToThirty) {
   for (int i = 0; i < 35; ++i) items.push_back(item(std::nullopt, "u" + std::to_string(i) + ".hwp"));
   std::string panel = render_calendar_panel(items, 2026, 9, {2026, 9, 1});
   EXPECT_NE(panel.find("<div class=\"agenda-title\">날짜 미정</div>\n<ul class=\"agenda-list undated\"><li "
-                       "class=\"agenda-item\"><div class=\"agenda-head\" onclick=\"toggleAgenda(this)\"><span "
+                       "class=\"agenda-item\" data-status=\"\"><div class=\"agenda-head\" role=\"button\" tabindex=\"0\" "
+                       "aria-expanded=\"false\" onclick=\"toggleAgenda(this)\"><span "
                        "class=\"agenda-name\">u0.hwp</span>"),
             std::string::npos);
   EXPECT_NE(panel.find("u29.hwp"), std::string::npos);

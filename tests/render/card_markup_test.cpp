@@ -33,7 +33,7 @@ struct Annotations {
 // The card of the first set that the rows form.
 std::string card_of(std::vector<DocumentRow> rows, const Annotations& a = {}) {
   auto sets = build_doc_sets(std::move(rows), {}, a.statuses, a.assignments, a.memos);
-  return render_card(sets.at(0));
+  return render_card(sets.at(0), common::Date{2026, 9, 1});
 }
 
 bool contains(const std::string& haystack, std::string_view needle) {
@@ -125,7 +125,13 @@ TEST(CardMarkup, LabelledDeadlines) {
   auto card = card_of({make_row(2, "(학교-1 (첨부) B", R"({"deadlines": [{"label": "제출", "date": "9월 5일"}]})"),
                        make_row(1, "(학교-1 (본문) A", R"({"deadlines": [{"label": "제출", "date": "9월 5일"},
                            {"date": "9월 9일"}]})")});
-  EXPECT_TRUE(contains(card, "<dt>기한(제출)</dt><dd>9월 5일</dd><dt>기한</dt><dd>9월 9일</dd></dl>"));
+  // Each deadline carries the date the calendar reads from it, for the page to
+  // mark overdue or near; a text without a date carries none.
+  EXPECT_TRUE(contains(card, "<dt>기한(제출)</dt><dd data-due=\"2026-09-05\">9월 5일</dd><dt>기한</dt>"
+                             "<dd data-due=\"2026-09-09\">9월 9일</dd></dl>"))
+      << card;
+  EXPECT_TRUE(contains(card_of({make_row(1, "a.hwp", R"({"deadlines": [{"date": "추후 안내"}]})")}),
+                       "<dt>기한</dt><dd>추후 안내</dd>"));
   EXPECT_TRUE(contains(card, "<ul class=\"att-note\"><li>기한(제출): 9월 5일</li></ul>"));
   EXPECT_TRUE(contains(card, "<div class=\"combined-note\">"));
 }
@@ -174,6 +180,27 @@ TEST(CardMarkup, FullTextAndLinks) {
 TEST(CardMarkup, LinkButtonOnlyOutsideBundles) {
   EXPECT_TRUE(contains(card_of({make_row(1, "a.hwp")}), "onclick=\"linkCard(this)\">공문과 연결</button>"));
   EXPECT_FALSE(contains(card_of({make_row(1, "(학교-1 (첨부) a")}), "linkCard"));
+}
+
+// A member placed by a manual link gets a button that removes the link, with its
+// file name escaped: the primary in the action row, an attachment in its row.
+TEST(CardMarkup, UnlinkButtonsForLinkedMembersOnly) {
+  store::OrderedMap<store::GroupLink> links = {{"a\"<x>.hwp", {"학교-1", "첨부"}}};
+  auto sets = build_doc_sets({make_row(3, "a\"<x>.hwp"), make_row(2, "(학교-1 (본문) B"), make_row(1, "lone.hwp")},
+                             links, {}, {}, {});
+  ASSERT_EQ(sets.size(), 2u);
+  std::string bundle = render_card(sets[0], common::Date{2026, 9, 1});
+  EXPECT_TRUE(contains(bundle, "<button class=\"att-unlink\" data-file=\"a&quot;&lt;x&gt;.hwp\" "
+                               "onclick=\"unlinkCard(this)\">연결 해제</button>"))
+      << bundle;
+  EXPECT_FALSE(contains(bundle, "wf-btn-unlink"));
+  EXPECT_FALSE(contains(render_card(sets[1], common::Date{2026, 9, 1}), "unlinkCard"));
+
+  sets = build_doc_sets({make_row(1, "lone.hwp")}, {{"lone.hwp", {"학교-2", "본문"}}}, {}, {}, {});
+  std::string linked = render_card(sets.at(0), common::Date{2026, 9, 1});
+  EXPECT_TRUE(contains(linked, "<button class=\"wf-btn wf-btn-unlink\" data-file=\"lone.hwp\" "
+                               "onclick=\"unlinkCard(this)\">연결 해제</button><button class=\"wf-btn wf-btn-delete\""))
+      << linked;
 }
 
 TEST(CardMarkup, MemosNewestFirst) {

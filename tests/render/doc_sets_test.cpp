@@ -206,6 +206,12 @@ TEST(BuildDocSets, ManualLinks) {
   EXPECT_EQ(sets[2].key, "nobody else");
   EXPECT_EQ(member_names(sets[2]), std::vector<std::string>{"alone.hwp"});
   EXPECT_EQ(sets[3].key, "학교-1");
+  // Only a member that a link placed is marked linked.
+  EXPECT_TRUE(sets[0].members[0].linked);
+  EXPECT_TRUE(sets[1].members[0].linked);
+  EXPECT_FALSE(sets[1].members[1].linked);
+  EXPECT_TRUE(sets[2].members[0].linked);
+  EXPECT_FALSE(sets[3].members[0].linked);
 }
 
 TEST(BuildDocSets, DocumentNumberFromTheFirstAttachmentThatGivesOne) {

@@ -154,14 +154,17 @@ TEST_F(PageTest, EmptyDatabaseGivesTheFrameWithZeroCountsAndTheEmptyState) {
       "<div class=\"n\">0</div><div class=\"l\">요약 완료</div>",
       "<div class=\"n\">0</div><div class=\"l\">개인정보 차단</div>",
       "<div class=\"n\">0</div><div class=\"l\">AI 실패</div>",
-      "<button class=\"type-tab active\" onclick=\"setType('all', this)\">전체 (0)</button>",
-      "<button class=\"type-tab\" onclick=\"setType('official', this)\">공문 (0)</button>",
-      "<button class=\"type-tab\" onclick=\"setType('other', this)\">기타 자료 (0)</button>",
-      "<button class=\"type-tab assignment-tab active\" onclick=\"setAssignmentFilter('all', this)\">전체</button>",
-      "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('mine', this)\">내 업무 (0)</button>",
-      "<button class=\"type-tab assignment-tab\" onclick=\"setAssignmentFilter('fyi', this)\">공람 (0)</button>",
+      "<button class=\"type-tab active\" data-type=\"all\" onclick=\"setType('all', this)\">전체 (0)</button>",
+      "<button class=\"type-tab\" data-type=\"official\" onclick=\"setType('official', this)\">공문 (0)</button>",
+      "<button class=\"type-tab\" data-type=\"other\" onclick=\"setType('other', this)\">기타 자료 (0)</button>",
+      "<button class=\"type-tab assignment-tab active\" data-assignment=\"all\" "
+      "onclick=\"setAssignmentFilter('all', this)\">전체</button>",
+      "<button class=\"type-tab assignment-tab\" data-assignment=\"mine\" "
+      "onclick=\"setAssignmentFilter('mine', this)\">내 업무 (0)</button>",
+      "<button class=\"type-tab assignment-tab\" data-assignment=\"fyi\" "
+      "onclick=\"setAssignmentFilter('fyi', this)\">공람 (0)</button>",
       "<div class=\"toolbar\">",
-      "<input id=\"search\" type=\"text\" placeholder=\"파일명 또는 요약 내용으로 검색...\" oninput=\"filterCards()\">",
+      "<input id=\"search\" type=\"text\" autocomplete=\"off\" placeholder=\"파일명 또는 요약 내용으로 검색...\" oninput=\"filterCards()\">",
       "<select id=\"sortField\" onchange=\"sortCards()\"><option value=\"processed\">처리일시</option><option "
       "value=\"receipt\">수신날짜</option></select>",
       "<button id=\"sortDir\" class=\"refresh\" onclick=\"toggleSortDir()\">내림차순 ▼</button>",

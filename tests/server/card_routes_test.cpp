@@ -170,5 +170,28 @@ TEST_F(CardRoutesTest, LinkCardDefaultsThePartAndKeepsLinksOnARefusal) {
   EXPECT_EQ(store::read_group_links(settings())[0].second.part, "본문");
 }
 
+// Removing a link takes out that file's entry only, and is refused like every
+// other write without the token or over the size limit.
+TEST_F(CardRoutesTest, UnlinkCardRemovesOnlyThatFilesLink) {
+  const std::string unlink_f = "{\"filename\": \" f.hwp \"}";
+  EXPECT_EQ(post("/unlink-card", unlink_f).body, "{\"ok\": false}") << "no link to remove";
+  EXPECT_FALSE(std::filesystem::exists(settings().GROUP_LINKS_CSV_PATH));
+  store::set_group_link(settings(), "f.hwp", "k1", "첨부");
+  store::set_group_link(settings(), "g.hwp", "k1", "본문");
+
+  EXPECT_EQ(post("/unlink-card", unlink_f, {}).status, 403);
+  EXPECT_EQ(send_raw(server.port(), "POST /unlink-card HTTP/1.0\r\n" + TOKEN_HEADER + "\r\nContent-Length: 65537\r\n\r\n")
+                .status,
+            413);
+  EXPECT_EQ(post("/unlink-card", "{\"filename\": \"  \"}").body, "{\"ok\": false}");
+  EXPECT_EQ(store::read_group_links(settings()).size(), 2u);
+
+  EXPECT_EQ(post("/unlink-card", unlink_f).body, "{\"ok\": true}");
+  auto links = store::read_group_links(settings());
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].first, "g.hwp");
+  EXPECT_EQ(post("/unlink-card", unlink_f).body, "{\"ok\": false}") << "already removed";
+}
+
 }  // namespace
 }  // namespace dashboard::server

@@ -112,6 +112,15 @@ TEST_F(AnnotationsTest, GroupLinks) {
             BOM + "filename,group_key,part\r\nc.hwp,K2,첨부\r\nd.hwp,K3,본문\r\n\"e, \"\"quoted\"\".hwp\",K4,첨부\r\n");
 }
 
+TEST_F(AnnotationsTest, RemoveGroupLink) {
+  EXPECT_FALSE(remove_group_link(settings, "a.hwp"));
+  EXPECT_FALSE(std::filesystem::exists(settings.GROUP_LINKS_CSV_PATH)) << "nothing to remove makes no file";
+  write_text(settings.GROUP_LINKS_CSV_PATH, "filename,group_key,part\r\na.hwp,K1,본문\r\nb.hwp,K1,\r\n");
+  EXPECT_FALSE(remove_group_link(settings, "c.hwp"));
+  EXPECT_TRUE(remove_group_link(settings, "a.hwp"));
+  EXPECT_EQ(read_text(settings.GROUP_LINKS_CSV_PATH), BOM + "filename,group_key,part\r\nb.hwp,K1,첨부\r\n");
+}
+
 TEST_F(AnnotationsTest, FirstMemoCreatesTheFile) {
   append_feedback(settings, "첫 메모", "K");
   std::string text = read_text(settings.FEEDBACK_CSV_PATH);
