@@ -1,0 +1,48 @@
+// The watcher as a program, on every system (under Wine too): a file dropped
+// into the watched folder becomes a row and a card of the page file, and the
+// dashboard is served while it runs. The AI is off here; the AI's paths are in
+// watcher_program_posix_test.cpp.
+#include "watcher/program_fixture.hpp"
+
+#include "support/wine.hpp"
+
+using namespace std::chrono_literals;
+
+namespace dashboard::watcher {
+namespace {
+
+using testing::WatcherProgram;
+
+TEST_F(WatcherProgram, DroppedFileBecomesARowAndACardOfThePage) {
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
+  drop("(한빛초등학교-1782 (본문) 교육지원청) 안내.txt", "서울특별시교육청\n수신 각급학교장\n제목 현장체험학습 안내\n");
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  const auto& row = list[0];
+  EXPECT_EQ(row.filename, "(한빛초등학교-1782 (본문) 교육지원청) 안내.txt");
+  EXPECT_EQ(row.status, "disabled");
+  EXPECT_EQ(row.detail.value_or(""), "서울특별시교육청\n수신 각급학교장\n제목 현장체험학습 안내");
+  EXPECT_NE(row.fields_json.value_or("").find("\"target\": \"각급학교장\""), std::string::npos) << *row.fields_json;
+  ASSERT_TRUE(row.backup_path && row.converted_path);
+  EXPECT_TRUE(std::filesystem::is_regular_file(platform::path_from_utf8(*row.backup_path)));
+  EXPECT_TRUE(store::is_registered_path(db, *row.converted_path));
+  ASSERT_TRUE(wait_for_output("AI 요약 꺼짐")) << output();
+  // The page file follows the row at once: nothing else is queued.
+  std::string html;
+  for (int i = 0; i < 100 && (html = testing::read_text(page)).find("한빛초등학교-1782") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(html.find("data-group=\"한빛초등학교-1782\""), std::string::npos);
+  // It serves the dashboard itself.
+  auto status = testing::send_raw(port, testing::make_request("GET", "/api/status", port));
+  EXPECT_EQ(status.status, 200);
+  EXPECT_NE(status.body.find("\"fingerprint\": \"1:"), std::string::npos) << status.body;
+  if (testing::running_under_wine()) {
+    GTEST_SKIP() << "Wine delivers no Ctrl+C to a console program whose output is a pipe";
+  }
+  EXPECT_EQ(stop(), 0);
+}
+
+}  // namespace
+}  // namespace dashboard::watcher
