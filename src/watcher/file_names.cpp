@@ -54,7 +54,10 @@ std::string kept_copy_name(std::string_view name, std::string_view hash, int cla
   std::string out(name.substr(0, ext));
   out += ".";
   out += hash.substr(0, 12);
-  if (clash > 0) out += "~" + std::to_string(clash + 1);
+  if (clash > 0) {
+    out += '~';
+    out += std::to_string(clash + 1);
+  }
   out += name.substr(ext);
   return out;
 }

@@ -71,8 +71,8 @@ void Ledger::apply(const std::string& line) {
     auto it = by_backup_.find(common::json_as_text(j, "backup_path"));
     if (it == by_backup_.end()) return;
     Processing& p = processings_[it->second];
-    p.status = common::json_as_text(j, "status");
-    if (p.status.empty()) p.status = "?";
+    std::string status = common::json_as_text(j, "status");
+    p.status = status.empty() ? std::string("recorded") : std::move(status);
     seen_[p.stamp.path] = {p.stamp, ""};
   } else if (op == "analysed") {
     analysed_.insert(common::json_as_text(j, "backup_path"));

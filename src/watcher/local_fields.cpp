@@ -139,49 +139,29 @@ Json deadlines_of(const std::vector<std::string_view>& lines) {
   return deadlines;
 }
 
+// Group 1 of the first line that `re` matches (from its start, or anywhere
+// with `anywhere`), cleaned; empty when no line does.
+std::string first_line_value(const std::vector<std::string_view>& lines, const Regex& re, bool anywhere = false) {
+  for (std::string_view line : lines) {
+    RegexMatch m;
+    if (anywhere ? re.search(line, m) : re.match_start(line, m)) return clean(m.group(1));
+  }
+  return {};
+}
+
 }  // namespace
 
 Json local_fields(std::string_view text) {
   Json fields = Json::object();
   std::vector<std::string_view> lines = lines_of(text);
-  for (std::string_view line : lines) {
-    RegexMatch m;
-    if (number_line().match_start(line, m)) {
-      set_if_absent(fields, "document_number", clean(m.group(1)));
-      break;
-    }
-  }
+  set_if_absent(fields, "document_number", first_line_value(lines, number_line()));
   stamp_fields(lines, fields);
   if (!fields.contains("document_number")) {
-    for (std::string_view line : lines) {
-      RegexMatch m;
-      if (numbered().search(line, m)) {
-        set_if_absent(fields, "document_number", clean(m.group(1)));
-        break;
-      }
-    }
+    set_if_absent(fields, "document_number", first_line_value(lines, numbered(), true));
   }
-  for (std::string_view line : lines) {
-    RegexMatch m;
-    if (sender_line().match_start(line, m)) {
-      set_if_absent(fields, "organization", clean(m.group(1)));
-      break;
-    }
-  }
-  for (std::string_view line : lines) {
-    RegexMatch m;
-    if (organization_line().match_start(line, m)) {
-      set_if_absent(fields, "organization", clean(m.group(1)));
-      break;
-    }
-  }
-  for (std::string_view line : lines) {
-    RegexMatch m;
-    if (addressee_line().match_start(line, m)) {
-      set_if_absent(fields, "target", clean(m.group(1)));
-      break;
-    }
-  }
+  set_if_absent(fields, "organization", first_line_value(lines, sender_line()));
+  set_if_absent(fields, "organization", first_line_value(lines, organization_line()));
+  set_if_absent(fields, "target", first_line_value(lines, addressee_line()));
   Json deadlines = deadlines_of(lines);
   if (!deadlines.empty()) fields["deadlines"] = std::move(deadlines);
   return fields;
