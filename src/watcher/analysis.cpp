@@ -197,6 +197,8 @@ Analysis analyse(const WatcherSettings& settings, std::string_view filename, std
     result.failure = e.what();
     return result;
   } catch (const std::exception& e) {
+    // A stop that lands while the tool fails is still a stop.
+    result.stopped = stop.stop_requested();
     result.failure = common::make_valid_utf8(e.what());
     return result;
   }

@@ -96,8 +96,8 @@ class Watcher {
   void scan();
   void process_ready();
   bool take(Candidate& c);
-  bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, const fs::path& backup,
-              Outcome& outcome, Clock::time_point started);
+  bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
+              Clock::time_point started);
   void reanalyse_waiting();
   void write_page(bool force);
 
@@ -268,7 +268,7 @@ bool Watcher::take(Candidate& c) {
   std::optional<std::string> bytes;
   try {
     bytes = platform::read_file(c.path);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     c.stable = false;  // locked or unreadable for now: look again
     return false;
   }
@@ -321,18 +321,17 @@ bool Watcher::take(Candidate& c) {
     case Outcome::Kind::record:
       break;
   }
-  return record(filename, c.stamp, hash, backup, outcome, started);
+  return record(filename, c.stamp, hash, outcome, started);
 }
 
 bool Watcher::record(const std::string& filename, const FileStamp& stamp, const std::string& hash,
-                     const fs::path& backup, Outcome& outcome, Clock::time_point started) {
+                     Outcome& outcome, Clock::time_point started) {
   Processing p{stamp, hash, filename, outcome.doc.backup_path.value_or(""), outcome.converted_path, {}};
   ledger_.add_intent(p);
   if (!with_db_retry([&] { store::record_document(s_.dashboard.DB_PATH, outcome.doc); })) return false;
   ledger_.add_done(p.backup_path, outcome.doc.status);
   page_dirty_ = true;
   document_line(filename, outcome.doc.status, Clock::now() - started, outcome.note);
-  (void)backup;
   return true;
 }
 
@@ -357,7 +356,7 @@ void Watcher::settle() {
     auto started = Clock::now();
     Outcome outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup, stop_);
     if (outcome.kind != Outcome::Kind::record) return;  // stopped
-    if (!record(p.filename, p.stamp, p.hash, backup, outcome, started)) return;
+    if (!record(p.filename, p.stamp, p.hash, outcome, started)) return;
   }
 }
 

@@ -49,8 +49,10 @@ class WatcherProgram : public ::testing::Test {
     env["PAPYRN_AI_ANALYSIS"] = "0";
   }
 
-  void start() {
-    child = std::make_unique<Subprocess>(std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn"}, env);
+  void start(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{std::string(DASHBOARD_BIN_DIR) + "/papyrn"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    child = std::make_unique<Subprocess>(argv, env);
   }
   // Ctrl+C, then the exit status.
   std::optional<int> stop() {

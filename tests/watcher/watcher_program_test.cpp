@@ -44,5 +44,24 @@ TEST_F(WatcherProgram, DroppedFileBecomesARowAndACardOfThePage) {
   EXPECT_EQ(stop(), 0);
 }
 
+TEST_F(WatcherProgram, FirstStartLeavesFilesOlderThanAWeekUntilAll) {
+  drop("지난달 공문.txt", "서울특별시교육청\n지난달 안내\n");
+  drop("어제 공문.txt", "서울특별시교육청\n어제 안내\n");
+  std::filesystem::last_write_time(inbox / platform::path_from_utf8("지난달 공문.txt"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  start();
+  ASSERT_TRUE(wait_for_output("papyrn --all")) << output();
+  auto list = wait_for_rows(1);
+  std::this_thread::sleep_for(2s);
+  list = rows();
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].filename, "어제 공문.txt");
+  child.reset();
+  start({"--all"});
+  list = wait_for_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_EQ(list[1].filename, "지난달 공문.txt");
+}
+
 }  // namespace
 }  // namespace dashboard::watcher
