@@ -11,6 +11,10 @@ namespace dashboard::platform {
 // written). POSIX has no such lock; there it is true for a readable file.
 bool can_open_unshared(const std::filesystem::path& path);
 
+// True iff the system marks the file hidden (Windows' hidden or system
+// attribute). POSIX has only the leading dot, which the name shows: false.
+bool is_hidden_file(const std::filesystem::path& path);
+
 // Flushes the file's data to the disk, so that what was appended survives a
 // power cut. Throws std::runtime_error on failure.
 void sync_file(const std::filesystem::path& path);

@@ -222,7 +222,7 @@ void Watcher::scan() {
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       if (is_ignored_name(base_name(entry.path()))) continue;
       auto stamp = stamp_of(entry.path());
-      if (!stamp || ledger_.knows(*stamp, !s_.all)) continue;
+      if (!stamp || ledger_.knows(*stamp, !s_.all) || platform::is_hidden_file(entry.path())) continue;
       present[stamp->path] = true;
       auto [it, fresh] = candidates_.try_emplace(stamp->path);
       Candidate& c = it->second;

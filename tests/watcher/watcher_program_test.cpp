@@ -63,5 +63,37 @@ TEST_F(WatcherProgram, FirstStartLeavesFilesOlderThanAWeekUntilAll) {
   EXPECT_EQ(list[1].filename, "지난달 공문.txt");
 }
 
+// A watcher killed between a ledger's intent and its done line: once after the
+// row went in, once before. The next start settles both against the database
+// and leaves one row per file.
+TEST_F(WatcherProgram, RestartSettlesWhatAKillLeftBetweenIntentAndDone) {
+  drop("기록됨.txt", "서울특별시교육청\n첫째 문서\n");
+  drop("기록 안 됨.txt", "서울특별시교육청\n둘째 문서\n");
+  start();
+  ASSERT_EQ(wait_for_rows(2).size(), 2u) << output();
+  child.reset();
+  auto ledger_file = state / "papyrn-ledger.jsonl";
+  std::string ledger = testing::read_text(ledger_file);
+  std::string kept;
+  std::size_t start_of_line = 0;
+  while (start_of_line < ledger.size()) {
+    std::size_t end = ledger.find('\n', start_of_line);
+    std::string line = ledger.substr(start_of_line, end - start_of_line + 1);
+    if (line.find("\"op\": \"done\"") == std::string::npos) kept += line;
+    start_of_line = end + 1;
+  }
+  // The tail of a line cut short by the kill, which reading must pass over.
+  testing::write_text(ledger_file, kept + "{\"op\": \"do");
+  ASSERT_EQ(store::delete_by_filenames(db, {"기록 안 됨.txt"}), 1);
+  start();
+  auto list = wait_for_rows(2);
+  std::this_thread::sleep_for(2s);
+  list = rows();
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_EQ(list[0].filename, "기록됨.txt");
+  EXPECT_EQ(list[1].filename, "기록 안 됨.txt");
+  EXPECT_EQ(list[1].detail.value_or(""), "서울특별시교육청\n둘째 문서");
+}
+
 }  // namespace
 }  // namespace dashboard::watcher

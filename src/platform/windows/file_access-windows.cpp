@@ -16,6 +16,11 @@ bool can_open_unshared(const std::filesystem::path& path) {
   return static_cast<bool>(file);
 }
 
+bool is_hidden_file(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
 void sync_file(const std::filesystem::path& path) {
   detail::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
