@@ -4,6 +4,7 @@
 // watcher_program_posix_test.cpp.
 #include "watcher/program_fixture.hpp"
 
+#include "support/server_fixture.hpp"
 #include "support/wine.hpp"
 
 using namespace std::chrono_literals;
@@ -61,6 +62,23 @@ TEST_F(WatcherProgram, FirstStartLeavesFilesOlderThanAWeekUntilAll) {
   list = wait_for_rows(2);
   ASSERT_EQ(list.size(), 2u) << output();
   EXPECT_EQ(list[1].filename, "지난달 공문.txt");
+}
+
+// With the port taken at start it goes on without serving, and serves once
+// the port is free again.
+TEST_F(WatcherProgram, PortTakenAtStartIsTakenOverOnceFree) {
+  // Another process holds the port: the console server over a state of its own.
+  auto other = std::make_unique<testing::Subprocess>(
+      std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+      testing::console_server_env(dir / "other", port, dir / "bin"));
+  ASSERT_NE(other->read_lines(1, 10s).find("대시보드 서버 시작"), std::string::npos);
+  start();
+  ASSERT_TRUE(wait_for_output("포트 " + std::to_string(port) + "이 이미 사용 중입니다")) << output();
+  drop("공문.txt", "서울특별시교육청\n안내\n");
+  ASSERT_EQ(wait_for_rows(1).size(), 1u) << "it works without the server";
+  other.reset();
+  ASSERT_TRUE(wait_for_output("대시보드 서버를 이어받았습니다", 30s)) << output();
+  EXPECT_EQ(testing::send_raw(port, testing::make_request("GET", "/api/status", port)).status, 200);
 }
 
 // A watcher killed between a ledger's intent and its done line: once after the
