@@ -95,6 +95,16 @@ class WatcherProgram : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // Waits until the page file holds `text`; returns the page.
+  std::string wait_for_page(const std::string& text, std::chrono::seconds timeout = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string html;
+    while ((html = read_text(page)).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      output();
+      std::this_thread::sleep_for(50ms);
+    }
+    return html;
+  }
   // Waits for the console to print `text`.
   bool wait_for_output(const std::string& text, std::chrono::seconds timeout = 30s) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -117,10 +117,7 @@ TEST_F(WatcherWithAi, TwentyAtOnceAreTwentyRowsAndBodyAndAttachmentShareACard) {
   }
   EXPECT_EQ(names.size(), 20u);
   EXPECT_NE(output().find("처리 중 20/20"), std::string::npos) << output();
-  std::string html;
-  for (int i = 0; i < 100 && (html = testing::read_text(page)).find("신청서.txt") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
+  std::string html = wait_for_page("신청서.txt");
   std::size_t first = html.find("data-group=\"한빛초등학교-1782\"");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(html.find("data-group=\"한빛초등학교-1782\"", first + 1), std::string::npos) << "one card for both";
@@ -176,11 +173,11 @@ TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
   std::string whole;
   {
     std::ofstream out(inbox / "느린 복사.txt", std::ios::binary);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
       std::string piece = "조각 " + std::to_string(i) + " 번째 줄입니다\n";
       whole += piece;
       out << piece << std::flush;
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(300ms);
     }
   }
   auto list = wait_for_rows(1);
@@ -188,7 +185,7 @@ TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
   std::this_thread::sleep_for(2s);
   list = rows();
   ASSERT_EQ(list.size(), 1u) << "read once" << output();
-  EXPECT_NE(list[0].detail.value_or("").find("조각 5 번째"), std::string::npos) << "read complete";
+  EXPECT_EQ(list[0].detail.value_or("") + "\n", whole) << "read complete";
 }
 
 TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNothing) {

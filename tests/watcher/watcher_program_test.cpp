@@ -30,10 +30,7 @@ TEST_F(WatcherProgram, DroppedFileBecomesARowAndACardOfThePage) {
   EXPECT_TRUE(store::is_registered_path(db, *row.converted_path));
   ASSERT_TRUE(wait_for_output("AI 요약 꺼짐")) << output();
   // The page file follows the row at once: nothing else is queued.
-  std::string html;
-  for (int i = 0; i < 100 && (html = testing::read_text(page)).find("한빛초등학교-1782") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
+  std::string html = wait_for_page("한빛초등학교-1782");
   EXPECT_NE(html.find("data-group=\"한빛초등학교-1782\""), std::string::npos);
   // It serves the dashboard itself.
   auto status = testing::send_raw(port, testing::make_request("GET", "/api/status", port));
