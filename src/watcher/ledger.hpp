@@ -31,6 +31,7 @@ struct FileStamp {
 // Why a file was looked at and not processed.
 inline constexpr const char* SEEN_DUPLICATE = "duplicate";
 inline constexpr const char* SEEN_UNSUPPORTED = "unsupported";
+inline constexpr const char* SEEN_TOO_LARGE = "too_large";
 inline constexpr const char* SEEN_OLD = "old";  // left by the first start; --all takes it
 
 struct Processing {

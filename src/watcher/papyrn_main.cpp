@@ -36,7 +36,12 @@ int main(int argc, char** argv) {
   settings.all = all;
   std::stop_source stop;
   platform::request_stop_on_interrupt(stop);
-  int status = dashboard::watcher::run_watcher(settings, config, std::cout, stop.get_token());
+  int status = 1;
+  try {
+    status = dashboard::watcher::run_watcher(settings, config, std::cout, stop.get_token());
+  } catch (const std::exception& e) {
+    std::cout << "papyrn을 멈춥니다: " << e.what() << std::endl;
+  }
   std::cout.flush();
   std::fflush(nullptr);
   // Request threads may still run; end without exit-time clean-up under them.

@@ -16,6 +16,7 @@
 
 #include "common/clock.hpp"
 #include "common/utf8.hpp"
+#include "extract/extract.hpp"
 #include "platform/digest.hpp"
 #include "platform/file_access.hpp"
 #include "platform/files.hpp"
@@ -251,7 +252,15 @@ void Watcher::process_ready() {
   const std::size_t total = ready.size();
   std::vector<std::string> finished;
   for (std::size_t i = 0; i < total && !stop_.stop_requested(); ++i) {
-    if (take(*ready[i])) finished.push_back(ready[i]->stamp.path);
+    Candidate& c = *ready[i];
+    try {
+      if (take(c)) finished.push_back(c.stamp.path);
+    } catch (const std::exception& e) {
+      // The ledger or the state directory cannot be written (a full disk):
+      // the file stays a candidate and is tried again later.
+      say(base_name(c.path) + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 잠시 뒤 다시 시도합니다.");
+      c.not_before = Clock::now() + SCAN_INTERVAL * 4;
+    }
     if (total >= 10 && ((i + 1) % 10 == 0 || i + 1 == total)) {
       say("처리 중 " + std::to_string(i + 1) + "/" + std::to_string(total));
     }
@@ -265,6 +274,13 @@ void Watcher::process_ready() {
 bool Watcher::take(Candidate& c) {
   auto started = Clock::now();
   std::string filename = base_name(c.path);
+  if (c.stamp.size > extract::Limits{}.max_input_bytes) {
+    // Never read whole: no 공문 is this large, and reading would cost its size in memory.
+    ledger_.add_seen(c.stamp, "", SEEN_TOO_LARGE);
+    say(common::local_time_text("%H:%M:%S") + "  " + filename + "  파일이 너무 커서 건너뜁니다 (" +
+        std::to_string(extract::Limits{}.max_input_bytes >> 20) + "MB 초과)");
+    return true;
+  }
   std::optional<std::string> bytes;
   try {
     bytes = platform::read_file(c.path);
@@ -354,8 +370,18 @@ void Watcher::settle() {
       continue;
     }
     auto started = Clock::now();
-    Outcome outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup, stop_);
-    if (outcome.kind != Outcome::Kind::record) return;  // stopped
+    Outcome outcome;
+    try {
+      outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup, stop_);
+    } catch (const std::exception& e) {
+      say(p.filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다음에 시작할 때 다시 합니다.");
+      continue;
+    }
+    if (outcome.kind == Outcome::Kind::stopped) return;
+    if (outcome.kind != Outcome::Kind::record) {
+      ledger_.add_done(p.backup_path, "skipped");
+      continue;
+    }
     if (!record(p.filename, p.stamp, p.hash, outcome, started)) return;
   }
 }
