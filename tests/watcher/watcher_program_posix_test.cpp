@@ -260,6 +260,23 @@ TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields)
   EXPECT_EQ(list[1].summary.value_or(""), "가짜 요약");
 }
 
+TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) {
+  testing::write_text(dir / "hang", "");
+  start();
+  drop("긴 분석.txt", NOTICE);
+  for (int i = 0; i < 300 && ai_inputs().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(ai_inputs().size(), 1u) << output();
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the AI call is stopped, not waited for";
+  EXPECT_TRUE(rows().empty());
+  std::filesystem::remove(dir / "hang");
+  start();
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "ok");
+}
+
 TEST_F(WatcherWithAi, SecondWatcherOnTheSameStateSaysSoAndEnds) {
   start();
   ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
