@@ -94,6 +94,7 @@ class Watcher {
   void start_server(bool first);
   void first_look(const fs::path& dir);
   void settle();
+  std::string recorded_status(const std::string& backup_path);
   void scan();
   void process_ready();
   bool take(Candidate& c);
@@ -351,6 +352,18 @@ bool Watcher::record(const std::string& filename, const FileStamp& stamp, const 
   return true;
 }
 
+// The status of the row that a processing recorded, so that an "ai_failed"
+// row left by a kill is analysed again like any other; a row that is not
+// among the newest is only known to be there.
+std::string Watcher::recorded_status(const std::string& backup_path) {
+  std::vector<store::DocumentRow> newest;
+  if (!with_db_retry([&] { newest = store::list_documents(s_.dashboard.DB_PATH); })) return "recorded";
+  for (const store::DocumentRow& row : newest) {
+    if (row.backup_path == backup_path) return row.status;
+  }
+  return "recorded";
+}
+
 // An intent without its done line: the watcher ended between the two. The
 // database says whether the row went in; if not, the document is processed
 // again from its kept copy, which the intent names.
@@ -359,7 +372,7 @@ void Watcher::settle() {
     bool registered = false;
     if (!with_db_retry([&] { registered = store::is_registered_path(s_.dashboard.DB_PATH, p.backup_path); })) return;
     if (registered) {
-      ledger_.add_done(p.backup_path, "recorded");
+      ledger_.add_done(p.backup_path, recorded_status(p.backup_path));
       continue;
     }
     fs::path backup = platform::path_from_utf8(p.backup_path);

@@ -108,6 +108,8 @@ TEST_F(WatcherProgram, RestartSettlesWhatAKillLeftBetweenIntentAndDone) {
   EXPECT_EQ(list[0].filename, "기록됨.txt");
   EXPECT_EQ(list[1].filename, "기록 안 됨.txt");
   EXPECT_EQ(list[1].detail.value_or(""), "서울특별시교육청\n둘째 문서");
+  // The settled row's status is taken from the database, for the retries of "ai_failed".
+  EXPECT_EQ(testing::read_text(ledger_file).find("\"status\": \"recorded\""), std::string::npos);
 }
 
 }  // namespace
