@@ -15,10 +15,13 @@ function(dashboard_public_headers target)
   list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/src/)
   target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_SOURCE_DIR}/src FILES ${ARGN})
 endfunction()
-dashboard_public_headers(dashboard_common common/settings.hpp)
+dashboard_public_headers(dashboard_common common/settings.hpp common/json_text.hpp)
 dashboard_public_headers(dashboard_privacy privacy/privacy.hpp)
 dashboard_public_headers(dashboard_store store/document_store.hpp)
 dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp)
+# The chat's backends, through which a watcher has its AI analyse documents
+# with the chat's conventions, time-out and stop.
+dashboard_public_headers(dashboard_chat chat/backends.hpp)
 
 # Every library goes in, since the server links all the others; the exported
 # names are the folder names: papyrn_dashboard::store, ::privacy, ::server, ...

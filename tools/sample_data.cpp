@@ -3,8 +3,11 @@
 // regenerates the static page file. For demos, browser tests and benchmarks.
 //
 //   papyrn-dashboard-sample [--count N] [--detail-bytes N] [--seed N]
+//   papyrn-dashboard-sample --inbox DIR
 //
-// The database is the one PAPYRN_DASHBOARD_DB names (or its default).
+// The database is the one PAPYRN_DASHBOARD_DB names (or its default). With
+// --inbox it writes no rows but a handful of 공문 files into DIR, for the
+// document watcher to process.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "common/clock.hpp"
+#include "demo_documents.hpp"
 #include "common/json_text.hpp"
 #include "common/settings.hpp"
 #include "platform/paths.hpp"
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
   std::size_t count = 40, detail_bytes = 3000;
   unsigned long long seed = 1;
+  std::string inbox;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -165,13 +170,24 @@ int main(int argc, char** argv) {
       if (arg == "--count") count = std::stoul(next());
       else if (arg == "--detail-bytes") detail_bytes = std::stoul(next());
       else if (arg == "--seed") seed = std::stoull(next());
+      else if (arg == "--inbox") inbox = next();
       else {
-        std::cerr << "usage: papyrn-dashboard-sample [--count N] [--detail-bytes N] [--seed N]\n";
+        std::cerr << "usage: papyrn-dashboard-sample [--count N] [--detail-bytes N] [--seed N] | --inbox DIR\n";
         return 2;
       }
     } catch (const std::exception&) {
       std::cerr << "not a number: " << argv[i] << "\n";
       return 2;
+    }
+  }
+  if (!inbox.empty()) {
+    try {
+      int n = write_demo_documents(dashboard::platform::path_from_utf8(inbox));
+      std::cout << n << " demo documents written to " << inbox << "\n";
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << "papyrn-dashboard-sample: " << e.what() << "\n";
+      return 1;
     }
   }
   try {

@@ -13,6 +13,7 @@
 
 #include <boost/asio.hpp>
 
+#include "chat/backends.hpp"
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "server/server_config.hpp"
@@ -113,6 +114,21 @@ void check_server(const std::shared_ptr<const server::ServerConfig>& config) {
 
 }  // namespace
 
+// The analysis call goes through the chat's backends; a tool that does not
+// exist is a failure with a message, not a crash.
+void check_ai_call(const dashboard::common::Settings& settings) {
+  dashboard::common::ChatSettings chat = settings.chat;
+  chat.CHAT_CLI_EXECUTABLE = (fs::path(settings.DB_PATH).parent_path() / "no-such-tool").string();
+  chat.CHAT_TIMEOUT = 20;
+  bool failed = false;
+  try {
+    dashboard::chat::call_cli(chat, dashboard::common::Json::array(), "문서", "요약하라");
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  check(failed, "call_cli with a missing tool fails");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: watcher_check STATE_DIR\n";
@@ -133,5 +149,6 @@ int main(int argc, char** argv) {
   check_store(settings.DB_PATH, filename);
   check_page(settings, "2026 교원 연수 계획 &lt;안내&gt;.hwp");
   check_server(config);
+  check_ai_call(settings);
   return failures == 0 ? 0 : 1;
 }

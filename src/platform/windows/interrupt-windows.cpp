@@ -1,0 +1,37 @@
+// Interrupts on Windows: the console control handler runs on a thread of its
+// own, so it requests the stop itself. For a closing console, a log-off or a
+// shutdown the system ends the process once the handler returns, so the
+// handler holds on for a few seconds while the program finishes.
+#include <windows.h>
+
+#include <mutex>
+
+#include "platform/interrupt.hpp"
+
+namespace dashboard::platform {
+namespace {
+
+std::mutex source_mutex;  // guards `current`
+std::stop_source current{std::nostopstate};
+
+BOOL WINAPI on_console_event(DWORD type) {
+  {
+    std::lock_guard<std::mutex> guard(source_mutex);
+    if (current.stop_possible()) current.request_stop();
+  }
+  if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) ::Sleep(4000);
+  return TRUE;
+}
+
+}  // namespace
+
+void request_stop_on_interrupt(std::stop_source source) {
+  {
+    std::lock_guard<std::mutex> guard(source_mutex);
+    current = std::move(source);
+  }
+  static std::once_flag once;
+  std::call_once(once, [] { ::SetConsoleCtrlHandler(on_console_event, TRUE); });
+}
+
+}  // namespace dashboard::platform

@@ -1,0 +1,54 @@
+// The AI analysis of one document: one call to the configured backend (the
+// chat's command-line tools or hosted APIs, with their time-out and stop),
+// whose system prompt asks for one JSON object, and the lenient reading of
+// what comes back.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "common/json_text.hpp"
+#include "watcher/watcher_settings.hpp"
+
+namespace dashboard::watcher {
+
+// The system prompt of the analysis call.
+extern const char* const ANALYSIS_INSTRUCTION;
+
+// How many characters of a document one call carries: what each provider's
+// convention can take (agy's arrives as one command-line argument).
+std::size_t input_cap(const WatcherSettings& settings);
+
+// `text` cut to `cap` characters at character boundaries, its beginning and
+// end kept (two thirds and one third) around a line that says so.
+std::string cut_middle(std::string_view text, std::size_t cap);
+
+// The fields of a reply: the first JSON object in it that has a summary text
+// (code fences and any words around it ignored), each known key kept only with its expected type
+// (texts, a list of texts, a list of {label, date}); nothing when there is no
+// object or it has no summary text.
+std::optional<common::Json> parse_analysis_reply(std::string_view reply);
+
+// The local fields completed by the AI's: the AI fills every key the local
+// rules did not find; where both have one, the local value stays for the
+// document number and for the dates read from the text (receipt_date,
+// deadlines), the AI's is taken for the rest. "summary" is not a field.
+common::Json merge_fields(const common::Json& local, const common::Json& ai);
+
+struct Analysis {
+  bool ok = false;
+  std::string summary;
+  common::Json fields;   // the AI's fields, summary removed
+  std::string failure;   // why not, for the console
+  bool stopped = false;  // the stop was requested during the call
+};
+
+// One call with the masked text. Never throws; a failure is an Analysis with
+// `failure` set.
+Analysis analyse(const WatcherSettings& settings, std::string_view filename, std::string_view masked_text,
+                 std::stop_token stop);
+
+}  // namespace dashboard::watcher

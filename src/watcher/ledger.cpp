@@ -1,0 +1,162 @@
+// The ledger file. Every line is compact JSON with an "op" member: "seen",
+// "folder", "intent", "done", "analysed". Reading applies the lines in order;
+// a line that does not parse (the tail of a kill) is skipped.
+#include "watcher/ledger.hpp"
+
+#include <sstream>
+
+#include "common/json_text.hpp"
+#include "platform/file_access.hpp"
+#include "platform/files.hpp"
+#include "watcher/file_names.hpp"
+
+namespace dashboard::watcher {
+namespace {
+
+using common::Json;
+
+Json stamp_json(const FileStamp& s) { return Json{{"path", s.path}, {"size", s.size}, {"mtime", s.mtime}}; }
+
+FileStamp stamp_of(const Json& j) {
+  FileStamp s;
+  s.path = common::json_as_text(j, "path");
+  if (j.contains("size") && j["size"].is_number_unsigned()) s.size = j["size"].get<std::uint64_t>();
+  if (j.contains("mtime") && j["mtime"].is_number_integer()) s.mtime = j["mtime"].get<std::int64_t>();
+  return s;
+}
+
+std::string base_name(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Ledger::Ledger(std::filesystem::path file) : file_(std::move(file)) {
+  std::string text = platform::read_file(file_).value_or("");
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) apply(line);
+}
+
+void Ledger::apply(const std::string& line) {
+  auto parsed = common::parse_json(line);
+  if (!parsed || !parsed->is_object()) return;
+  const Json& j = *parsed;
+  std::string op = common::json_as_text(j, "op");
+  if (op == "seen") {
+    FileStamp s = stamp_of(j);
+    std::string hash = common::json_as_text(j, "hash");
+    std::string reason = common::json_as_text(j, "reason");
+    seen_[s.path] = {s, reason};
+    if (reason == SEEN_DUPLICATE && !hash.empty()) contents_.insert({without_copy_number(base_name(s.path)), hash});
+  } else if (op == "folder") {
+    folders_.insert(common::json_as_text(j, "path"));
+  } else if (op == "intent") {
+    Processing p{stamp_of(j),
+                 common::json_as_text(j, "hash"),
+                 common::json_as_text(j, "filename"),
+                 common::json_as_text(j, "backup_path"),
+                 common::json_as_text(j, "converted_path"),
+                 {}};
+    if (p.backup_path.empty()) return;
+    contents_.insert({without_copy_number(p.filename), p.hash});
+    auto [it, fresh] = by_backup_.try_emplace(p.backup_path, processings_.size());
+    if (fresh) {
+      processings_.push_back(p);
+    } else {
+      processings_[it->second] = p;
+    }
+  } else if (op == "done") {
+    auto it = by_backup_.find(common::json_as_text(j, "backup_path"));
+    if (it == by_backup_.end()) return;
+    Processing& p = processings_[it->second];
+    std::string status = common::json_as_text(j, "status");
+    p.status = status.empty() ? std::string("recorded") : std::move(status);
+    seen_[p.stamp.path] = {p.stamp, ""};
+  } else if (op == "analysed") {
+    analysed_.insert(common::json_as_text(j, "backup_path"));
+  }
+}
+
+void Ledger::append(const std::string& line, bool durable) {
+  platform::create_parent_dirs(file_);
+  platform::append_file(file_, line + "\n");
+  if (durable) platform::sync_file(file_);
+  apply(line);
+}
+
+bool Ledger::knows(const FileStamp& stamp, bool include_old) const {
+  auto it = seen_.find(stamp.path);
+  if (it == seen_.end() || !(it->second.first == stamp)) return false;
+  return include_old || it->second.second != SEEN_OLD;
+}
+
+bool Ledger::has_content(const std::string& filename, const std::string& hash) const {
+  return contents_.count({without_copy_number(filename), hash}) > 0;
+}
+
+std::optional<std::string> Ledger::earlier_backup(const std::string& filename, const std::string& hash) const {
+  for (auto it = processings_.rbegin(); it != processings_.rend(); ++it) {
+    if (it->filename == filename && it->hash == hash) return it->backup_path;
+  }
+  return std::nullopt;
+}
+
+bool Ledger::is_new_folder(const std::string& folder) const { return folders_.count(folder) == 0; }
+
+void Ledger::add_seen(const FileStamp& stamp, const std::string& hash, const char* reason) {
+  Json j = Json{{"op", "seen"}};
+  j.update(stamp_json(stamp));
+  j["hash"] = hash;
+  j["reason"] = reason;
+  append(common::json_text(j), false);
+}
+
+void Ledger::add_folder(const std::string& folder) {
+  append(common::json_text(Json{{"op", "folder"}, {"path", folder}}), false);
+}
+
+void Ledger::add_intent(const Processing& p) {
+  Json j = Json{{"op", "intent"}};
+  j.update(stamp_json(p.stamp));
+  j["hash"] = p.hash;
+  j["filename"] = p.filename;
+  j["backup_path"] = p.backup_path;
+  j["converted_path"] = p.converted_path;
+  append(common::json_text(j), true);
+}
+
+void Ledger::add_done(const std::string& backup_path, const std::string& status) {
+  append(common::json_text(Json{{"op", "done"}, {"backup_path", backup_path}, {"status", status}}), true);
+}
+
+void Ledger::add_analysed(const std::string& backup_path) {
+  append(common::json_text(Json{{"op", "analysed"}, {"backup_path", backup_path}}), false);
+}
+
+std::vector<Processing> Ledger::unsettled() const {
+  std::vector<Processing> out;
+  for (const Processing& p : processings_) {
+    if (p.status.empty()) out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<Processing> Ledger::awaiting_analysis() const {
+  std::map<std::string, const Processing*> newest;  // file name -> its newest processing
+  for (const Processing& p : processings_) {
+    if (!p.status.empty()) newest[p.filename] = &p;
+  }
+  std::vector<Processing> out;
+  for (const Processing& p : processings_) {
+    auto it = newest.find(p.filename);
+    if (it != newest.end() && it->second == &p && p.status == "ai_failed" && !p.converted_path.empty() &&
+        analysed_.count(p.backup_path) == 0) {
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+}  // namespace dashboard::watcher

@@ -1,0 +1,152 @@
+// The steps of one file. The copy is taken first and everything is read from
+// it, so the text, the hash and the kept original are of the same bytes even
+// when the source changes meanwhile.
+#include "watcher/pipeline.hpp"
+
+#include "common/clock.hpp"
+#include "common/json_text.hpp"
+#include "common/utf8.hpp"
+#include "extract/extract.hpp"
+#include "platform/digest.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "privacy/privacy.hpp"
+#include "watcher/analysis.hpp"
+#include "watcher/file_names.hpp"
+#include "watcher/local_fields.hpp"
+
+namespace dashboard::watcher {
+namespace {
+
+namespace fs = std::filesystem;
+using common::Json;
+
+bool has_document_extension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return ext == "hwp" || ext == "hwpx" || ext == "pdf";
+}
+
+std::string fields_text(const Json& fields) { return common::json_text(fields, common::JsonChars::as_is); }
+
+Outcome row(const std::string& filename, const fs::path& backup, const char* status, std::optional<std::string> summary,
+            const Json& fields) {
+  Outcome out;
+  out.doc.filename = filename;
+  out.doc.status = status;
+  out.doc.summary = std::move(summary);
+  out.doc.backup_path = platform::path_to_utf8(backup);
+  if (!fields.empty()) out.doc.fields_json = fields_text(fields);
+  return out;
+}
+
+// The converted file beside the kept copy's name; the same content always
+// gives the same name, so a retry rewrites the same file.
+fs::path write_converted(const fs::path& state_dir, const fs::path& backup, const std::string& masked) {
+  fs::path path = state_dir / "converted" / backup.filename();
+  path += ".txt";
+  platform::create_parent_dirs(path);
+  platform::replace_file(path, masked);
+  return path;
+}
+
+}  // namespace
+
+fs::path keep_original(const fs::path& state_dir, const std::string& filename, const std::string& bytes,
+                       const std::string& hash) {
+  fs::path dir = state_dir / "originals" / common::local_time_text("%Y-%m");
+  fs::create_directories(dir);
+  for (int clash = 0;; ++clash) {
+    fs::path path = dir / platform::path_from_utf8(kept_copy_name(filename, hash, clash));
+    auto existing = platform::read_file(path);
+    if (!existing) {
+      platform::replace_file(path, bytes);
+      return path;
+    }
+    if (*existing == bytes) return path;
+  }
+}
+
+Outcome process_file(const Step& step, const std::string& filename, const fs::path& backup, std::stop_token stop) {
+  const WatcherSettings& settings = step.settings;
+  extract::Result read = extract::extract_file(backup);
+  if (read.kind == extract::Kind::unknown && read.status == extract::Status::unsupported &&
+      !has_document_extension(filename)) {
+    Outcome out;
+    out.kind = Outcome::Kind::not_document;
+    out.note = read.reason;
+    return out;
+  }
+  if (step.young && (read.status == extract::Status::failed || read.status == extract::Status::unsupported)) {
+    Outcome out;
+    out.kind = Outcome::Kind::try_again;
+    out.note = read.reason;
+    return out;
+  }
+  if (read.status != extract::Status::ok && read.status != extract::Status::no_text) {
+    Outcome out = row(filename, backup, "extract_failed", read.reason, file_name_fields(filename));
+    out.note = read.reason;
+    return out;
+  }
+  if (read.status == extract::Status::no_text) {
+    Outcome out = row(filename, backup, "no_text", read.reason, file_name_fields(filename));
+    out.note = read.reason;
+    return out;
+  }
+
+  privacy::FilterResult filtered = privacy::sanitize_for_ai(read.text);
+  if (!filtered.text) {
+    Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
+    out.note = "주민등록번호가 있어 AI에 보내지 않았습니다";
+    return out;
+  }
+  const std::string& masked = *filtered.text;
+  fs::path converted = write_converted(settings.state_dir, backup, masked);
+  Json local = with_file_name_fields(local_fields(masked), filename);
+
+  Outcome out;
+  if (!step.ai_on) {
+    out = row(filename, backup, "disabled", std::nullopt, local);
+  } else {
+    Analysis analysis = analyse(settings, filename, masked, stop);
+    if (analysis.stopped) {
+      out.kind = Outcome::Kind::stopped;
+      out.note = analysis.failure;
+      return out;
+    }
+    if (analysis.ok) {
+      out = row(filename, backup, "ok", analysis.summary, merge_fields(local, analysis.fields));
+    } else {
+      out = row(filename, backup, "ai_failed", std::nullopt, local);
+      out.note = analysis.failure;
+    }
+  }
+  out.converted_path = platform::path_to_utf8(converted);
+  out.doc.converted_path = out.converted_path;
+  out.doc.detail = common::take_code_points(masked, MAX_DETAIL_CHARS);
+  return out;
+}
+
+Reanalysis reanalyse(const WatcherSettings& settings, const std::string& filename, const fs::path& converted,
+                     std::stop_token stop) {
+  Reanalysis out;
+  auto masked = platform::read_file(converted);
+  if (!masked) {
+    out.failure = "변환된 본문 파일이 없습니다: " + platform::path_to_utf8(converted);
+    return out;
+  }
+  Analysis analysis = analyse(settings, filename, *masked, stop);
+  out.stopped = analysis.stopped;
+  out.failure = analysis.failure;
+  if (!analysis.ok) return out;
+  out.ok = true;
+  out.summary = analysis.summary;
+  out.fields_json = fields_text(merge_fields(with_file_name_fields(local_fields(*masked), filename), analysis.fields));
+  return out;
+}
+
+}  // namespace dashboard::watcher

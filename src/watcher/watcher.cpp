@@ -1,0 +1,498 @@
+// The loop. A file is taken when two looks at least a second apart see the
+// same size and time (and, on Windows, nobody holds it open); folder events
+// only make the next look come sooner, and a scan every few seconds finds what
+// the events missed. Exactly once: the ledger's intent is on the disk before
+// record_document, its done line after; a start settles every intent without
+// one against the database. Page writes are coalesced while catching up.
+#include "watcher/watcher.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <iomanip>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "common/clock.hpp"
+#include "common/utf8.hpp"
+#include "extract/extract.hpp"
+#include "platform/digest.hpp"
+#include "platform/file_access.hpp"
+#include "platform/files.hpp"
+#include "platform/folder_watch.hpp"
+#include "platform/instance_lock.hpp"
+#include "platform/paths.hpp"
+#include "server/http_server.hpp"
+#include "server/page_writer.hpp"
+#include "store/document_store.hpp"
+#include "watcher/file_names.hpp"
+#include "watcher/ledger.hpp"
+#include "watcher/pipeline.hpp"
+
+namespace dashboard::watcher {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto STABLE_FOR = 1s;             // between the two looks of a complete file
+constexpr auto SCAN_INTERVAL = 3s;          // the look that finds what events missed
+constexpr auto MIN_SCAN_GAP = 150ms;        // a burst of events still gives one look per gap
+constexpr auto PAGE_EVERY = 3s;             // page writes while catching up
+constexpr auto SERVER_RETRY = 10s;          // taking the port over once it is free
+constexpr auto REANALYSIS_EVERY = 5min;     // "ai_failed" rows, while the AI may work again
+constexpr auto YOUNG = 2min;                // a file this fresh that fails to read may be unfinished
+constexpr int YOUNG_ATTEMPTS = 3;
+constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
+
+std::string status_label(const std::string& status) {
+  for (const auto& [value, label] : store::STATUS_LABELS) {
+    if (value == status) return label;
+  }
+  return status;
+}
+
+std::string seconds_text(Clock::duration d) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(1) << std::chrono::duration<double>(d).count();
+  return s.str();
+}
+
+std::string base_name(const fs::path& path) { return platform::path_to_utf8(path.filename()); }
+
+struct Candidate {
+  FileStamp stamp;
+  fs::path path;
+  Clock::time_point stable_since;  // the look that first saw this stamp
+  bool stable = false;             // a later look saw the same stamp
+  int attempts = 0;                // failed reads of a young file
+  Clock::time_point not_before{};
+};
+
+class Watcher {
+ public:
+  Watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config, std::ostream& out,
+          std::stop_token stop)
+      : s_(settings),
+        config_(std::move(config)),
+        out_(out),
+        stop_(std::move(stop)),
+        ledger_(settings.state_dir / "papyrn-ledger.jsonl"),
+        ai_on_(analysis_enabled(settings)) {}
+
+  int run();
+
+ private:
+  void say(const std::string& line) { out_ << line << std::endl; }
+  void document_line(const std::string& filename, const std::string& status, Clock::duration took,
+                     const std::string& note);
+  bool pause(Clock::duration d);
+  template <typename F>
+  bool with_db_retry(F f);
+  void start_server(bool first);
+  void first_look(const fs::path& dir);
+  void settle();
+  std::string recorded_status(const std::string& backup_path);
+  void scan();
+  void process_ready();
+  bool take(Candidate& c);
+  bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
+              Clock::time_point started);
+  void reanalyse_waiting();
+  void write_page(bool force);
+
+  const WatcherSettings& s_;
+  std::shared_ptr<const server::ServerConfig> config_;
+  std::ostream& out_;
+  std::stop_token stop_;
+  Ledger ledger_;
+  bool ai_on_;
+  std::shared_ptr<server::HttpServer> server_;
+  std::map<std::string, Candidate> candidates_;  // by path
+  bool page_dirty_ = false;
+  Clock::time_point last_page_{};
+  Clock::time_point last_server_try_{};
+  Clock::time_point last_reanalysis_{};
+};
+
+void Watcher::document_line(const std::string& filename, const std::string& status, Clock::duration took,
+                            const std::string& note) {
+  std::string line = common::local_time_text("%H:%M:%S") + "  " + filename + "  " + status_label(status) + "  " +
+                     seconds_text(took) + "초";
+  if (!note.empty()) line += "  (" + note + ")";
+  say(line);
+}
+
+// Waits for `d` or the stop; true when the stop came.
+bool Watcher::pause(Clock::duration d) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  return cv.wait_for(lock, stop_, d, [] { return false; }), stop_.stop_requested();
+}
+
+// Runs a database operation until it succeeds, pausing longer after each
+// failure (a lock held past the busy wait, a full disk); false when the stop
+// came first. A document is never dropped for it.
+template <typename F>
+bool Watcher::with_db_retry(F f) {
+  for (int failures = 0;; ++failures) {
+    try {
+      f();
+      return true;
+    } catch (const std::exception& e) {
+      auto wait = std::chrono::seconds(std::min(60, 2 << std::min(failures, 5)));
+      say("데이터베이스에 기록하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). " +
+          std::to_string(wait.count()) + "초 뒤 다시 시도합니다.");
+      if (pause(wait)) return false;
+    }
+  }
+}
+
+void Watcher::start_server(bool first) {
+  last_server_try_ = Clock::now();
+  server_ = server::start_server_background(config_);
+  std::string url = server::page_url(s_.dashboard);
+  if (server_) {
+    say(first ? "대시보드 서버 시작: " + url : "대시보드 서버를 이어받았습니다: " + url);
+  } else if (first) {
+    say("포트 " + std::to_string(s_.dashboard.DASHBOARD_PORT) +
+        "이 이미 사용 중입니다. 그 프로그램이 대시보드를 보여 주며, 포트가 비면 papyrn이 이어받습니다.");
+  }
+}
+
+void Watcher::write_page(bool force) {
+  if (!page_dirty_ && !force) return;
+  try {
+    server::write_html(s_.dashboard);
+    page_dirty_ = false;
+  } catch (const std::exception& e) {
+    say("대시보드 파일을 쓰지 못했습니다: " + common::make_valid_utf8(e.what()));
+  }
+  last_page_ = Clock::now();
+}
+
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  auto time = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return FileStamp{platform::path_to_utf8(path), size, static_cast<std::int64_t>(time.time_since_epoch().count())};
+}
+
+bool older_than(const fs::path& path, std::chrono::seconds age) {
+  std::error_code ec;
+  auto time = fs::last_write_time(path, ec);
+  return !ec && time < fs::file_time_type::clock::now() - age;
+}
+
+// The first start over a folder takes the last week's files and leaves the
+// older ones, which a school's download folder holds by the thousand.
+void Watcher::first_look(const fs::path& dir) {
+  std::string key = platform::path_to_utf8(dir);
+  if (!ledger_.is_new_folder(key)) return;
+  int old = 0;
+  std::error_code ec;
+  if (!s_.all) {
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      std::string name = base_name(entry.path());
+      if (is_ignored_name(name)) continue;
+      auto stamp = stamp_of(entry.path());
+      if (!stamp || !older_than(entry.path(), std::chrono::duration_cast<std::chrono::seconds>(FIRST_START_WINDOW))) {
+        continue;
+      }
+      ledger_.add_seen(*stamp, "", SEEN_OLD);
+      ++old;
+    }
+  }
+  ledger_.add_folder(key);
+  if (old > 0) {
+    say("처음 지켜보는 폴더입니다: " + key + " — 최근 7일 안의 파일만 처리하고 그보다 오래된 파일 " +
+        std::to_string(old) + "개는 건너뜁니다. 그 파일까지 처리하려면 papyrn --all 로 시작하세요.");
+  }
+}
+
+void Watcher::scan() {
+  auto now = Clock::now();
+  std::map<std::string, bool> present;
+  for (const fs::path& dir : s_.watch_dirs) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      if (is_ignored_name(base_name(entry.path()))) continue;
+      auto stamp = stamp_of(entry.path());
+      if (!stamp || ledger_.knows(*stamp, !s_.all) || platform::is_hidden_file(entry.path())) continue;
+      present[stamp->path] = true;
+      auto [it, fresh] = candidates_.try_emplace(stamp->path);
+      Candidate& c = it->second;
+      if (fresh || !(c.stamp == *stamp)) {
+        c.stamp = *stamp;
+        c.path = entry.path();
+        c.stable_since = now;
+        c.stable = false;
+      } else if (now - c.stable_since >= STABLE_FOR) {
+        c.stable = true;
+      }
+    }
+  }
+  std::erase_if(candidates_, [&](const auto& item) { return !present.count(item.first); });
+}
+
+void Watcher::process_ready() {
+  auto now = Clock::now();
+  std::vector<Candidate*> ready;
+  for (auto& [path, c] : candidates_) {
+    if (c.stable && now >= c.not_before && platform::can_open_unshared(c.path)) ready.push_back(&c);
+  }
+  std::sort(ready.begin(), ready.end(), [](const Candidate* a, const Candidate* b) {
+    return std::tie(a->stamp.mtime, a->stamp.path) < std::tie(b->stamp.mtime, b->stamp.path);
+  });
+  const std::size_t total = ready.size();
+  std::vector<std::string> finished;
+  for (std::size_t i = 0; i < total && !stop_.stop_requested(); ++i) {
+    Candidate& c = *ready[i];
+    try {
+      if (take(c)) finished.push_back(c.stamp.path);
+    } catch (const std::exception& e) {
+      // The ledger or the state directory cannot be written (a full disk):
+      // the file stays a candidate and is tried again later.
+      say(base_name(c.path) + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 잠시 뒤 다시 시도합니다.");
+      c.not_before = Clock::now() + SCAN_INTERVAL * 4;
+    }
+    if (total >= 10 && ((i + 1) % 10 == 0 || i + 1 == total)) {
+      say("처리 중 " + std::to_string(i + 1) + "/" + std::to_string(total));
+    }
+    if (Clock::now() - last_page_ >= PAGE_EVERY) write_page(false);
+  }
+  for (const std::string& path : finished) candidates_.erase(path);
+}
+
+// Processes one complete file; true when it is done with (recorded, skipped),
+// false when it stays a candidate.
+bool Watcher::take(Candidate& c) {
+  auto started = Clock::now();
+  std::string filename = base_name(c.path);
+  if (c.stamp.size > extract::Limits{}.max_input_bytes) {
+    // Never read whole: no 공문 is this large, and reading would cost its size in memory.
+    ledger_.add_seen(c.stamp, "", SEEN_TOO_LARGE);
+    say(common::local_time_text("%H:%M:%S") + "  " + filename + "  파일이 너무 커서 건너뜁니다 (" +
+        std::to_string(extract::Limits{}.max_input_bytes >> 20) + "MB 초과)");
+    return true;
+  }
+  std::optional<std::string> bytes;
+  try {
+    bytes = platform::read_file(c.path);
+  } catch (const std::exception&) {
+    c.stable = false;  // locked or unreadable for now: look again
+    return false;
+  }
+  auto now_stamp = stamp_of(c.path);
+  if (!bytes) return true;
+  if (!now_stamp || !(*now_stamp == c.stamp) || now_stamp->size != bytes->size()) {
+    c.stable = false;
+    return false;
+  }
+  std::string hash = platform::sha256_hex(*bytes);
+  if (ledger_.has_content(filename, hash)) {
+    ledger_.add_seen(c.stamp, hash, SEEN_DUPLICATE);
+    say(common::local_time_text("%H:%M:%S") + "  " + filename + "  같은 내용을 이미 처리해 건너뜁니다");
+    return true;
+  }
+  fs::path backup;
+  try {
+    backup = keep_original(s_.state_dir, filename, *bytes, hash);
+  } catch (const std::exception& e) {
+    say(filename + ": 원본 사본을 저장하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다시 시도합니다.");
+    c.not_before = Clock::now() + SCAN_INTERVAL;
+    return false;
+  }
+  bytes.reset();
+  bool young = !older_than(c.path, std::chrono::duration_cast<std::chrono::seconds>(YOUNG)) &&
+               c.attempts < YOUNG_ATTEMPTS;
+  Outcome outcome;
+  try {
+    outcome = process_file(Step{s_, ai_on_, young}, filename, backup, stop_);
+  } catch (const std::exception& e) {
+    say(filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다시 시도합니다.");
+    c.not_before = Clock::now() + SCAN_INTERVAL;
+    return false;
+  }
+  std::error_code ec;
+  switch (outcome.kind) {
+    case Outcome::Kind::not_document:
+      fs::remove(backup, ec);
+      ledger_.add_seen(c.stamp, hash, SEEN_UNSUPPORTED);
+      say(common::local_time_text("%H:%M:%S") + "  " + filename + "  문서가 아니라 건너뜁니다 (" + outcome.note + ")");
+      return true;
+    case Outcome::Kind::try_again:
+      fs::remove(backup, ec);
+      ++c.attempts;
+      c.not_before = Clock::now() + SCAN_INTERVAL * (1 << c.attempts);
+      return false;
+    case Outcome::Kind::stopped:
+      say(filename + ": 중지했습니다. 다음에 시작할 때 다시 처리합니다.");
+      return false;
+    case Outcome::Kind::record:
+      break;
+  }
+  return record(filename, c.stamp, hash, outcome, started);
+}
+
+bool Watcher::record(const std::string& filename, const FileStamp& stamp, const std::string& hash,
+                     Outcome& outcome, Clock::time_point started) {
+  Processing p{stamp, hash, filename, outcome.doc.backup_path.value_or(""), outcome.converted_path, {}};
+  ledger_.add_intent(p);
+  if (!with_db_retry([&] { store::record_document(s_.dashboard.DB_PATH, outcome.doc); })) return false;
+  ledger_.add_done(p.backup_path, outcome.doc.status);
+  page_dirty_ = true;
+  document_line(filename, outcome.doc.status, Clock::now() - started, outcome.note);
+  return true;
+}
+
+// The status of the row that a processing recorded, so that an "ai_failed"
+// row left by a kill is analysed again like any other; a row that is not
+// among the newest is only known to be there.
+std::string Watcher::recorded_status(const std::string& backup_path) {
+  std::vector<store::DocumentRow> newest;
+  if (!with_db_retry([&] { newest = store::list_documents(s_.dashboard.DB_PATH); })) return "recorded";
+  for (const store::DocumentRow& row : newest) {
+    if (row.backup_path == backup_path) return row.status;
+  }
+  return "recorded";
+}
+
+// An intent without its done line: the watcher ended between the two. The
+// database says whether the row went in; if not, the document is processed
+// again from its kept copy, which the intent names.
+void Watcher::settle() {
+  for (const Processing& p : ledger_.unsettled()) {
+    bool registered = false;
+    if (!with_db_retry([&] { registered = store::is_registered_path(s_.dashboard.DB_PATH, p.backup_path); })) return;
+    if (registered) {
+      ledger_.add_done(p.backup_path, recorded_status(p.backup_path));
+      continue;
+    }
+    fs::path backup = platform::path_from_utf8(p.backup_path);
+    std::error_code ec;
+    if (!fs::is_regular_file(backup, ec)) {
+      say(p.filename + ": 보관한 원본 사본이 없어 다시 처리하지 못했습니다 (" + p.backup_path + ")");
+      ledger_.add_done(p.backup_path, "lost");
+      continue;
+    }
+    auto started = Clock::now();
+    Outcome outcome;
+    try {
+      outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup, stop_);
+    } catch (const std::exception& e) {
+      say(p.filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다음에 시작할 때 다시 합니다.");
+      continue;
+    }
+    if (outcome.kind == Outcome::Kind::stopped) return;
+    if (outcome.kind != Outcome::Kind::record) {
+      ledger_.add_done(p.backup_path, "skipped");
+      continue;
+    }
+    if (!record(p.filename, p.stamp, p.hash, outcome, started)) return;
+  }
+}
+
+void Watcher::reanalyse_waiting() {
+  last_reanalysis_ = Clock::now();
+  if (!ai_on_) return;
+  for (const Processing& p : ledger_.awaiting_analysis()) {
+    if (stop_.stop_requested()) return;
+    auto started = Clock::now();
+    Reanalysis r = reanalyse(s_, p.filename, platform::path_from_utf8(p.converted_path), stop_);
+    if (r.stopped) return;
+    if (!r.ok) {
+      // The AI still does not answer: the rest waits for the next round.
+      say(p.filename + ": AI 요약을 다시 시도했지만 실패했습니다 (" + r.failure + ")");
+      return;
+    }
+    int changed = 0;
+    if (!with_db_retry([&] {
+          changed = store::update_analysis(s_.dashboard.DB_PATH, p.filename, "ok", r.summary, r.fields_json);
+        })) {
+      return;
+    }
+    ledger_.add_analysed(p.backup_path);
+    if (changed > 0) {
+      page_dirty_ = true;
+      document_line(p.filename, "ok", Clock::now() - started, "다시 요약");
+    }
+  }
+}
+
+int Watcher::run() {
+  for (const fs::path& dir : s_.watch_dirs) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+      say("지켜볼 폴더를 만들 수 없습니다: " + platform::path_to_utf8(dir));
+      return 1;
+    }
+  }
+  start_server(true);
+  std::string dirs;
+  for (const fs::path& dir : s_.watch_dirs) dirs += (dirs.empty() ? "" : ", ") + platform::path_to_utf8(dir);
+  say("공문 폴더를 지켜봅니다: " + dirs);
+  say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
+             : "AI 요약: 꺼짐");
+  say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
+  settle();
+  for (const fs::path& dir : s_.watch_dirs) first_look(dir);
+  write_page(true);
+  reanalyse_waiting();
+
+  platform::FolderWatch events(s_.watch_dirs);
+  std::stop_callback wake_on_stop(stop_, [&events] { events.wake(); });
+  auto last_scan = Clock::now() - SCAN_INTERVAL;
+  while (!stop_.stop_requested()) {
+    scan();
+    last_scan = Clock::now();
+    process_ready();
+    if (page_dirty_ && (candidates_.empty() || Clock::now() - last_page_ >= PAGE_EVERY)) write_page(false);
+    if (stop_.stop_requested()) break;
+    if (!server_ && Clock::now() - last_server_try_ >= SERVER_RETRY) start_server(false);
+    if (Clock::now() - last_reanalysis_ >= REANALYSIS_EVERY) reanalyse_waiting();
+
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(SCAN_INTERVAL);
+    auto now = Clock::now();
+    for (const auto& [path, c] : candidates_) {
+      auto due = c.stable ? std::max(c.not_before, now) : c.stable_since + STABLE_FOR;
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
+    }
+    wait = std::max(wait, std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP));
+    events.wait(wait);
+    auto since = Clock::now() - last_scan;
+    if (since < MIN_SCAN_GAP) events.wait(std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP - since));
+  }
+  write_page(false);
+  if (server_) server_->stop();
+  say("papyrn을 마칩니다.");
+  return 0;
+}
+
+}  // namespace
+
+int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config,
+                std::ostream& out, std::stop_token stop) {
+  std::unique_ptr<platform::InstanceLock> lock;
+  try {
+    lock = platform::InstanceLock::try_acquire(settings.state_dir / "papyrn.lock");
+  } catch (const std::exception& e) {
+    out << "상태 폴더를 쓸 수 없습니다: " << common::make_valid_utf8(e.what()) << std::endl;
+    return 1;
+  }
+  if (!lock) {
+    out << "다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다: " << platform::path_to_utf8(settings.state_dir)
+        << ". 이 papyrn은 끝냅니다." << std::endl;
+    return 1;
+  }
+  return Watcher(settings, std::move(config), out, std::move(stop)).run();
+}
+
+}  // namespace dashboard::watcher

@@ -1,0 +1,23 @@
+// The document watcher's loop: it serves the dashboard, settles what a killed
+// run left unfinished, catches up with the files already in its folders and
+// then takes every new one once it is complete, writing one console line per
+// document. Its state is the ledger; its steps are pipeline.hpp's.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <stop_token>
+
+#include "server/server_config.hpp"
+#include "watcher/watcher_settings.hpp"
+
+namespace dashboard::watcher {
+
+// Runs until `stop` is requested (Ctrl+C, a closed console): the document in
+// hand is finished first, an AI call in progress is stopped and its document
+// left for the next start. Returns the exit status: 0, or 1 when another
+// watcher holds the same state directory or the folders cannot be made.
+int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config,
+                std::ostream& out, std::stop_token stop);
+
+}  // namespace dashboard::watcher

@@ -1,0 +1,41 @@
+// The document watcher's own settings, read once at start beside the
+// dashboard's: the folders it watches, and the AI that analyses documents,
+// which is the chat's code with the summary provider's command-line tool.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/settings.hpp"
+
+namespace dashboard::watcher {
+
+struct WatcherSettings {
+  common::Settings dashboard;
+  // PAPYRN_WATCH_DIR, split on the system's path-list separator; default
+  // <base>/inbox.
+  std::vector<std::filesystem::path> watch_dirs;
+  // The directory of the database: the ledger, the kept originals and the
+  // converted texts live here.
+  std::filesystem::path state_dir;
+  // PAPYRN_AI_BACKEND: "cli" (default) or "api".
+  std::string ai_backend = "cli";
+  // PAPYRN_AI_ANALYSIS: "auto" (default), "1" or "0".
+  std::string ai_analysis = "auto";
+  // The chat settings with PAPYRN_AI_PROVIDER's tool as the command-line
+  // tool (PAPYRN_AI_EXECUTABLE, else that provider's own command), no tools.
+  common::ChatSettings ai;
+  // --all: also the files older than a week that the first start left.
+  bool all = false;
+};
+
+// Reads the watcher's variables; `dashboard` is the record already read.
+// Throws std::runtime_error on a value it cannot use, naming the variable.
+WatcherSettings watcher_settings_from_environment(const common::Settings& dashboard);
+
+// Whether the analysis runs: "1" on, "0" off, "auto" when the backend is
+// usable (its command found as the system would start it, or its API key set).
+bool analysis_enabled(const WatcherSettings& settings);
+
+}  // namespace dashboard::watcher

@@ -1,0 +1,289 @@
+// The watcher as a program with a fake command-line AI (an sh script standing
+// in for claude): what each kind of file becomes, the filter before the AI,
+// files still being written, content seen before, restarts, a kill in the
+// middle of a batch, and an AI that hangs or talks nonsense.
+#include <fstream>
+#include <set>
+
+#include "common/json_text.hpp"
+#include "platform/paths.hpp"
+#include "privacy/privacy.hpp"
+#include "support/document_fixtures.hpp"
+#include "watcher/program_fixture.hpp"
+
+namespace dashboard::watcher {
+namespace {
+
+using common::Json;
+using namespace std::chrono_literals;
+
+const std::string REPLY =
+    R"j(분석 결과입니다.
+```json
+{"summary": "가짜 요약", "organization": "AI가 본 기관", "overview": "개요", "actions": ["회신", 3, {"x": 1}],
+ "document_number": "AI-999"}
+```)j";
+
+// A notice in the usual layout; its local fields are known.
+const std::string NOTICE =
+    "서울특별시강남서초교육지원청\n"
+    "수신 각급학교장\n"
+    "제목 현장체험학습 안전 관리 안내\n"
+    "1. 신청서는 2026. 9. 20.(금)까지 제출하여 주시기 바랍니다.\n"
+    "시행 교육지원과-1234 (2026. 9. 5.)";
+
+class WatcherWithAi : public testing::WatcherProgram {
+ protected:
+  std::filesystem::path calls = dir / "ai-calls";
+
+  void SetUp() override {
+    WatcherProgram::SetUp();
+    std::filesystem::create_directories(calls);
+    auto at = [this](const char* name) { return platform::path_to_utf8(dir / name); };
+    auto tool = dir / "claude";
+    // Each call leaves its input in ai-calls/; the files hang, garbage and
+    // slow beside it change what it answers.
+    testing::write_text(tool, "#!/bin/sh\n"
+                              "cat > \"$(mktemp '" + platform::path_to_utf8(calls) + "/call.XXXXXX')\"\n"
+                              "if [ -f '" + at("hang") + "' ]; then sleep 30; fi\n"
+                              "if [ -f '" + at("slow") + "' ]; then sleep 0.3; fi\n"
+                              "if [ -f '" + at("garbage") + "' ]; then echo '요약을 못 하겠습니다 {not json'; exit 0; fi\n"
+                              "cat '" + at("reply") + "'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    testing::write_text(dir / "reply", REPLY);
+    env["PAPYRN_AI_ANALYSIS"] = "auto";
+    env["PAPYRN_AI_EXECUTABLE"] = platform::path_to_utf8(tool);
+    env["PAPYRN_CHAT_TIMEOUT"] = "20";
+  }
+
+  std::vector<std::string> ai_inputs() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(calls)) out.push_back(testing::read_text(entry.path()));
+    return out;
+  }
+  static Json fields(const store::DocumentRow& row) { return common::parse_json(row.fields_json.value_or("")).value_or(Json()); }
+};
+
+TEST_F(WatcherWithAi, EachKindOfDocumentBecomesARowWithItsTextFieldsAndPaths) {
+  start();
+  struct Case {
+    const char* sample;
+    const char* name;
+    const char* in_detail;
+  } cases[] = {
+      {"hwp_elementary_notice.hwp", "안내.hwp", "초등학생 대상 범죄 예방 안내"},
+      {"hwpx_elementary_notice.hwpx", "안내 (사본).hwpx", "초등학생 대상 범죄 예방 안내"},
+      {"pdf_fiscal_stats_2014.pdf", "통계.pdf", "통 합 재 정 통 계"},
+  };
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    drop_sample(c.sample, c.name);
+    auto list = wait_for_rows(++n);
+    ASSERT_EQ(list.size(), n) << c.name << "\n" << output();
+    const auto& row = list.back();
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(row.filename, c.name);
+    EXPECT_EQ(row.status, "ok");
+    EXPECT_EQ(row.summary.value_or(""), "가짜 요약");
+    EXPECT_NE(row.detail.value_or("").find(c.in_detail), std::string::npos);
+    ASSERT_TRUE(row.backup_path && row.converted_path);
+    EXPECT_EQ(testing::read_text(platform::path_from_utf8(*row.backup_path)), testing::read_text(testing::sample(c.sample)));
+    EXPECT_EQ(testing::read_text(platform::path_from_utf8(*row.converted_path)), *row.detail);
+    EXPECT_EQ(fields(row)["actions"], Json::parse(R"j(["회신", "3"])j"));
+  }
+  drop("notice.txt", NOTICE);
+  auto list = wait_for_rows(4);
+  ASSERT_EQ(list.size(), 4u) << output();
+  // The local rules keep the document number and the dates they read; the AI
+  // gives the rest.
+  EXPECT_EQ(fields(list[3]), Json::parse(R"j({"document_number": "교육지원과-1234", "receipt_date": "2026. 9. 5.",
+      "organization": "AI가 본 기관", "target": "각급학교장",
+      "deadlines": [{"label": "신청서는", "date": "2026. 9. 20.(금)"}], "overview": "개요", "actions": ["회신", "3"]})j"))
+      << list[3].fields_json.value_or("");
+  EXPECT_NE(output().find("안내.hwp  요약 완료"), std::string::npos) << output();
+}
+
+TEST_F(WatcherWithAi, TwentyAtOnceAreTwentyRowsAndBodyAndAttachmentShareACard) {
+  for (int i = 0; i < 18; ++i) drop("문서" + std::to_string(i) + ".txt", NOTICE + "\n번호 " + std::to_string(i));
+  drop("(한빛초등학교-1782 (본문) 교육지원청) 현장체험학습 안내.txt", NOTICE);
+  drop("(한빛초등학교-1782 (첨부) 교육지원청) 신청서.txt", "신청서 서식\n성명:");
+  start();
+  auto list = wait_for_rows(20);
+  ASSERT_EQ(list.size(), 20u) << output();
+  std::set<std::string> names;
+  for (const auto& row : list) {
+    EXPECT_EQ(row.status, "ok") << row.filename;
+    names.insert(row.filename);
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_NE(output().find("처리 중 20/20"), std::string::npos) << output();
+  std::string html = wait_for_page("신청서.txt");
+  std::size_t first = html.find("data-group=\"한빛초등학교-1782\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(html.find("data-group=\"한빛초등학교-1782\"", first + 1), std::string::npos) << "one card for both";
+  EXPECT_EQ(fields(*row_of("(한빛초등학교-1782 (첨부) 교육지원청) 신청서.txt"))["document_number"], "한빛초등학교-1782");
+}
+
+TEST_F(WatcherWithAi, PersonalDataIsWithheldOrMaskedBeforeTheAi) {
+  const std::string rrn = "900101-1234568";
+  ASSERT_TRUE(privacy::rrn_checksum_valid(rrn));
+  start();
+  drop("(한빛초등학교-7 (본문) 교육청) 명단.txt", "참가자 명단\n홍길동 " + rrn + "\n");
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "blocked");
+  EXPECT_FALSE(list[0].detail);
+  EXPECT_FALSE(list[0].summary);
+  EXPECT_FALSE(list[0].converted_path);
+  EXPECT_TRUE(list[0].backup_path);
+  EXPECT_EQ(fields(list[0]), Json::parse(R"j({"document_number": "한빛초등학교-7"})j"));
+  EXPECT_TRUE(ai_inputs().empty()) << "a withheld text never reaches the AI";
+  EXPECT_TRUE(!std::filesystem::exists(state / "converted") || std::filesystem::is_empty(state / "converted"));
+
+  drop("연락.txt", "문의: 010-1234-5678 담당자\n");
+  list = wait_for_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  auto inputs = ai_inputs();
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_NE(inputs[0].find("문의: [PHONE_MASKED] 담당자"), std::string::npos) << inputs[0];
+  EXPECT_EQ(inputs[0].find("1234-5678"), std::string::npos);
+  EXPECT_EQ(list[1].detail.value_or(""), "문의: [PHONE_MASKED] 담당자");
+}
+
+TEST_F(WatcherWithAi, EncryptedDocumentFailsWithItsReasonAndNoAiCall) {
+  start();
+  drop("암호.hwp", testing::build_hwp_file({{{"Section0", testing::hwp_paragraph(0, u"비밀")}}, 0x2}));
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "extract_failed");
+  EXPECT_NE(list[0].summary.value_or("").find("암호"), std::string::npos) << list[0].summary.value_or("");
+  EXPECT_FALSE(list[0].detail);
+  EXPECT_TRUE(ai_inputs().empty());
+  // Neither a document by content nor by name: one line, no row.
+  drop("사진.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(200, '\x01'));
+  drop("~$임시.hwp", "lock");
+  ASSERT_TRUE(wait_for_output("사진.jpg  문서가 아니라 건너뜁니다")) << output();
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(output().find("~$임시.hwp"), std::string::npos);
+}
+
+TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::string whole;
+  {
+    std::ofstream out(inbox / "느린 복사.txt", std::ios::binary);
+    for (int i = 0; i < 10; ++i) {
+      std::string piece = "조각 " + std::to_string(i) + " 번째 줄입니다\n";
+      whole += piece;
+      out << piece << std::flush;
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u);
+  std::this_thread::sleep_for(2s);
+  list = rows();
+  ASSERT_EQ(list.size(), 1u) << "read once" << output();
+  EXPECT_EQ(list[0].detail.value_or("") + "\n", whole) << "read complete";
+}
+
+TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNothing) {
+  start();
+  drop("공문.txt", NOTICE);
+  ASSERT_EQ(wait_for_rows(1).size(), 1u) << output();
+  drop("공문 (1).txt", NOTICE);                // the browser's second download
+  drop("다른 이름.txt", NOTICE);               // the same form under another 공문
+  ASSERT_EQ(wait_for_rows(2).size(), 2u);
+  ASSERT_TRUE(wait_for_output("공문 (1).txt  같은 내용을 이미 처리해 건너뜁니다")) << output();
+  drop("공문.txt", NOTICE + "\n추가된 줄");       // changed under the same name
+  auto list = wait_for_rows(3);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].filename, "공문.txt");
+  EXPECT_NE(*list[2].backup_path, *list[0].backup_path);
+  EXPECT_EQ(stop(), 0);
+
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(rows().size(), 3u) << output();
+  EXPECT_EQ(ai_inputs().size(), 3u);
+}
+
+TEST_F(WatcherWithAi, KilledDuringABatchOfTwentyLeavesExactlyOneRowPerFileAfterRestart) {
+  testing::write_text(dir / "slow", "");
+  for (int i = 0; i < 20; ++i) drop("배치" + std::to_string(i) + ".txt", NOTICE + "\n순번 " + std::to_string(i));
+  start();
+  auto partial = wait_for_rows(6);
+  ASSERT_GE(partial.size(), 6u) << output();
+  child.reset();  // kill -9
+  ASSERT_LT(rows().size(), 20u) << "the kill came too late to test anything";
+  start();
+  auto list = wait_for_rows(20);
+  std::this_thread::sleep_for(2s);
+  list = rows();
+  std::map<std::string, int> per_file;
+  for (const auto& row : list) ++per_file[row.filename];
+  EXPECT_EQ(per_file.size(), 20u) << output();
+  for (const auto& [name, n] : per_file) EXPECT_EQ(n, 1) << name;
+}
+
+TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields) {
+  env["PAPYRN_CHAT_TIMEOUT"] = "1";
+  testing::write_text(dir / "hang", "");
+  start();
+  drop("멈춤.txt", NOTICE);
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "ai_failed");
+  EXPECT_TRUE(wait_for_output("시간 초과")) << output();
+  std::filesystem::remove(dir / "hang");
+  testing::write_text(dir / "garbage", "");
+  drop("엉뚱.txt", NOTICE);
+  list = wait_for_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_EQ(list[1].status, "ai_failed");
+  EXPECT_FALSE(list[1].summary);
+  EXPECT_EQ(fields(list[1])["document_number"], "교육지원과-1234");
+  EXPECT_EQ(fields(list[1])["organization"], "서울특별시강남서초교육지원청");
+  EXPECT_NE(list[1].detail.value_or("").find("현장체험학습"), std::string::npos);
+  EXPECT_EQ(stop(), 0);
+
+  // Once the AI answers again, the next start analyses both rows again.
+  std::filesystem::remove(dir / "garbage");
+  start();
+  for (int i = 0; i < 100 && rows()[1].status != "ok"; ++i) std::this_thread::sleep_for(100ms);
+  list = rows();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].status, "ok");
+  EXPECT_EQ(list[1].status, "ok");
+  EXPECT_EQ(list[1].summary.value_or(""), "가짜 요약");
+}
+
+TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) {
+  testing::write_text(dir / "hang", "");
+  start();
+  drop("긴 분석.txt", NOTICE);
+  for (int i = 0; i < 300 && ai_inputs().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(ai_inputs().size(), 1u) << output();
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the AI call is stopped, not waited for";
+  EXPECT_TRUE(rows().empty());
+  std::filesystem::remove(dir / "hang");
+  start();
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "ok");
+}
+
+TEST_F(WatcherWithAi, SecondWatcherOnTheSameStateSaysSoAndEnds) {
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  testing::Subprocess second({std::string(DASHBOARD_BIN_DIR) + "/papyrn"}, env);
+  EXPECT_EQ(second.wait(20s), 1);
+  EXPECT_NE(second.read_lines(1, 1s).find("다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dashboard::watcher
