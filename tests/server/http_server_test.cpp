@@ -1,13 +1,18 @@
 // The server as a process under pressure: with few descriptors to spare it
 // drops what it cannot take and stays alive; a client that sent more than was
-// read, and reads slowly, still gets the whole response.
+// read, and reads slowly, still gets the whole response; a burst of requests
+// leaves no more idle threads behind than allowed.
 #include "server/http_server.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "store/document_store.hpp"
 
 #include "support/http_client.hpp"
 #include "support/loopback_socket.hpp"
@@ -114,6 +119,53 @@ TEST(HttpServer, ResponsesArriveWholeWhenTheRequestHeldUnreadBytes) {
     EXPECT_EQ(std::stoul(answer.substr(length_at + 16)), answer.size() - head_end - 4);
     EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
   }
+}
+
+// The connection threads of a server process on Linux: each carries the name
+// of the accepting thread that started it, since a new thread inherits the
+// name of its creator; the accepting thread itself is not counted.
+int connection_threads_of(int pid) {
+  int named = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    if (testing::read_text(task.path() / "comm") == "dashboard-http\n") ++named;
+  }
+  return named - 1;
+}
+
+// A burst of page requests from many clients at once: when it is over, at
+// most 8 connection threads wait for the next one, however many served it.
+// Each waiting thread holds what its renders left in the allocator.
+TEST(HttpServer, ABurstOfRequestsLeavesAtMostEightIdleThreads) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Linux only: the threads are counted through /proc";
+#endif
+  constexpr int REQUESTS = 1000;
+  constexpr int CLIENTS = 50;
+  testing::TempDir dir;
+  for (int i = 0; i < 30; ++i) {
+    store::record_document(dir / "state" / "dashboard.db",
+                           {"문서" + std::to_string(i) + ".hwp", "ok", "요약 " + std::to_string(i), {}, {},
+                            std::string(2000, 'x'), {}});
+  }
+  const int port = testing::free_port();
+  testing::Subprocess child({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+                            testing::console_server_env(dir / "state", port, dir / "bin"));
+  ASSERT_EQ(child.read_lines(2, 10s).rfind("대시보드 서버 시작", 0), 0u);
+
+  std::atomic<int> served{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < CLIENTS; ++c) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < REQUESTS / CLIENTS; ++i) {
+        if (testing::send_raw(port, testing::make_request("GET", "/", port)).status == 200) ++served;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(served, REQUESTS);
+  // Past the settle wait, after which idle threads hand memory back.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LE(connection_threads_of(child.pid()), 8);
 }
 
 }  // namespace
