@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
+  dashboard::platform::ignore_file_size_signal();
   // A setting that cannot be read (a port that is no number, say) stops the
   // start before any server or window exists.
   std::ostringstream errors;

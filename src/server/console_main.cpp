@@ -8,6 +8,7 @@
 
 int main() {
   dashboard::platform::use_utf8_console();
+  dashboard::platform::ignore_file_size_signal();
   auto config = dashboard::server::load_config_or_report(std::cerr);
   if (!config) return 1;
   int status = dashboard::server::run_console(config, std::cout);

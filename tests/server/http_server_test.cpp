@@ -1,7 +1,8 @@
 // The server as a process under pressure: with few descriptors to spare it
 // drops what it cannot take and stays alive; a client that sent more than was
 // read, and reads slowly, still gets the whole response; a burst of requests
-// leaves no more idle threads behind than allowed.
+// leaves no more idle threads behind than allowed; a write past the file-size
+// limit fails that request only.
 #include "server/http_server.hpp"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,47 @@ TEST(HttpServer, ResponsesArriveWholeWhenTheRequestHeldUnreadBytes) {
     EXPECT_EQ(std::stoul(answer.substr(length_at + 16)), answer.size() - head_end - 4);
     EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
   }
+}
+
+// A file-size limit stands in for a full disk. A write past it must fail,
+// not end the server: the memo append is cut back to the old file, the
+// card-status rewrite leaves no temporary file, and smaller writes go on.
+TEST(HttpServer, AWritePastTheFileSizeLimitFailsOnlyThatRequest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: Windows has no per-process file-size limit";
+#endif
+  testing::TempDir dir;
+  const std::filesystem::path state = dir / "state";
+  const std::string memos = "\xEF\xBB\xBFtimestamp,doc_key,text\r\n2026-01-01T09:00:00,K," + std::string(1000, 'm') + "\r\n";
+  testing::write_text(state / "feedback.csv", memos);
+  // The database exists before: laying its schema would pass the limit.
+  store::status_fingerprint(state / "dashboard.db");
+  const int port = testing::free_port();
+  const std::size_t limit = memos.size() + 40;  // room for one short memo row
+  testing::Subprocess child({"/usr/bin/prlimit", "--fsize=" + std::to_string(limit),
+                             std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+                            testing::console_server_env(state, port, dir / "bin"));
+  ASSERT_EQ(child.read_lines(2, 10s).rfind("대시보드 서버 시작", 0), 0u);
+  // The console server makes a token of its own: it is read from the page.
+  const std::string token = testing::page_token_of(testing::send_raw(port, testing::make_request("GET", "/", port)).body);
+  ASSERT_FALSE(token.empty());
+  auto post = [&](const std::string& target, const std::string& body) {
+    return testing::send_raw(port, testing::make_request("POST", target, port, {"X-Papyrn-Chat-Token: " + token}, &body));
+  };
+
+  EXPECT_TRUE(post("/feedback", "{\"text\": \"쉼표, \\\"따옴표\\\"가 있는 긴 메모입니다 " +
+                                              std::string(40, 'x') + "\", \"doc_key\": \"K\"}")
+                  .closed_without_reply);
+  EXPECT_EQ(testing::read_text(state / "feedback.csv"), memos);
+  EXPECT_TRUE(post("/card-status", "{\"doc_key\": \"" + std::string(2 * limit, 'k') + "\", \"status\": \"done\"}")
+                  .closed_without_reply);
+  for (const auto& entry : std::filesystem::directory_iterator(state)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+  ASSERT_EQ(child.wait(0ms), std::nullopt) << "the server ended";
+
+  EXPECT_EQ(post("/feedback", "{\"text\": \"짧음\", \"doc_key\": \"K\"}").body, "{\"ok\": true}");
+  EXPECT_TRUE(testing::read_text(state / "feedback.csv").starts_with(memos));
 }
 
 // The connection threads of a server process on Linux: each carries the name
