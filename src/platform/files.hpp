@@ -4,6 +4,7 @@
 // runs the same code in a process of its own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -13,9 +14,11 @@
 
 namespace dashboard::platform {
 
-// The file's bytes, or nothing when it does not exist. Throws
+// The file's bytes, or nothing when it does not exist; of a file longer than
+// `max_bytes` only its first `max_bytes`, the rest unread. Throws
 // std::runtime_error when it exists but cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Writes `data` to a temporary file in the same directory and renames it over
 // `path`, so a reader sees the old or the new content whole. The directory must
