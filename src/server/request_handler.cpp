@@ -330,6 +330,9 @@ void DashboardHandler::do_OPTIONS() {
   connection_.write_all(status_line(204) + base_headers() + "\r\n", {});
 }
 
+// The header value comes without the blanks around it: the parser drops
+// them, as HTTP allows (they are no part of a field value), so a token sent
+// with a trailing blank still matches. Every other byte must be the token's.
 bool DashboardHandler::has_valid_token() const {
   auto it = request_.find("X-Papyrn-Chat-Token");
   std::string_view given = it == request_.end() ? std::string_view() : std::string_view(it->value());
