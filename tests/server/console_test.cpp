@@ -67,7 +67,7 @@ TEST_F(ConsoleTest, StartRemovesTemporaryFilesOfRewritesWhoseProcessEnded) {
 #endif
   testing::Subprocess ended({"/bin/sh", "-c", "exit 0"}, {});
   ASSERT_EQ(ended.wait(10s), 0);
-  testing::Subprocess running({"/bin/sh", "-c", "sleep 60"}, {});
+  testing::Subprocess running({"/bin/sh", "-c", "exec sleep 60"}, {});
   const std::string gone = std::to_string(ended.pid());
   const std::string live = std::to_string(running.pid());
   const std::filesystem::path state = dir / "state";
