@@ -330,27 +330,39 @@ test('the poll reloads on a changed fingerprint, and shows one banner while the 
   });
 });
 
+// Writes a source file named `name` and makes it the stored copy of the newest
+// main document; `target.path` is its path from then on.
+function sourceFileSetup(target, name) {
+  return (dashboard) => {
+    target.path = join(dashboard.dir, name);
+    writeFileSync(target.path, 'hwp');
+    sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
+      SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
+  };
+}
+
+// What the fake desktop opener has been asked to open since this call, one
+// line each. The console entry has already opened the page address itself.
+function openerLog(dashboard) {
+  const logFile = join(dashboard.dir, 'opened.log');
+  const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
+  const logged = log();
+  return () => log().slice(logged.length);
+}
+
+const linkSelector = (path) => `.open-file-link[data-path="${path.replace(/["\\]/g, '\\$&')}"]`;
+
 test('a source file link asks the server to open the stored path', async () => {
   const target = { path: '' };
-  await withDashboard({
-    setup(dashboard) {
-      target.path = join(dashboard.dir, "원문 (1) & 'x' 100%.hwp");
-      writeFileSync(target.path, 'hwp');
-      sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
-        SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
-    },
-  }, async (dashboard, page) => {
-    const link = page.locator(`.open-file-link[data-path="${target.path.replace(/["\\]/g, '\\$&')}"]`).first();
+  await withDashboard({ setup: sourceFileSetup(target, "원문 (1) & 'x' 100%.hwp") }, async (dashboard, page) => {
+    const link = page.locator(linkSelector(target.path)).first();
     await page.locator('#cardList .card', { has: link }).locator('.top').click();
-    // The console entry has already opened the page address itself.
-    const logFile = join(dashboard.dir, 'opened.log');
-    const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
-    const logged = log();
+    const opened = openerLog(dashboard);
     const before = page.url();
     await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
     assert.equal(page.url(), before, 'the link does not navigate');
     await page.waitForTimeout(300);
-    assert.equal(log().slice(logged.length), target.path + '\n');
+    assert.equal(opened(), target.path + '\n');
   });
 });
 
@@ -359,17 +371,8 @@ test('a source file link asks the server to open the stored path', async () => {
 // server opens nothing. The page's own link still opens the file.
 test('pages of other origins cannot make the server open a file, the page itself can', async () => {
   const target = { path: '' };
-  await withDashboard({
-    setup(dashboard) {
-      target.path = join(dashboard.dir, '원문 전체.hwp');
-      writeFileSync(target.path, 'hwp');
-      sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
-        SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
-    },
-  }, async (dashboard, page) => {
-    const logFile = join(dashboard.dir, 'opened.log');
-    const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
-    const logged = log();
+  await withDashboard({ setup: sourceFileSetup(target, '원문 전체.hwp') }, async (dashboard, page) => {
+    const opened = openerLog(dashboard);
     const openUrl = `${dashboard.url}open?path=${encodeURIComponent(target.path)}`;
     const other = createServer((req, res) => {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
@@ -391,14 +394,14 @@ test('pages of other origins cannot make the server open a file, the page itself
       other.close();
     }
     await page.waitForTimeout(300);
-    assert.equal(log().slice(logged.length), '', 'nothing was opened');
+    assert.equal(opened(), '', 'nothing was opened');
 
-    const link = page.locator(`.detail-link .open-file-link[data-path="${target.path.replace(/["\\]/g, '\\$&')}"]`);
+    const link = page.locator(`.detail-link ${linkSelector(target.path)}`);
     assert.match(await link.textContent(), /^원문 전체 보기/);
     await page.locator('#cardList .card', { has: link }).locator('.top').click();
     await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
     await page.waitForTimeout(300);
-    assert.equal(log().slice(logged.length), target.path + '\n');
+    assert.equal(opened(), target.path + '\n');
   });
 });
 
