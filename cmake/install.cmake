@@ -18,7 +18,8 @@ endfunction()
 dashboard_public_headers(dashboard_common common/settings.hpp)
 dashboard_public_headers(dashboard_privacy privacy/privacy.hpp)
 dashboard_public_headers(dashboard_store store/document_store.hpp)
-dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp)
+dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp
+                         server/state_cleanup.hpp)
 
 # Every library goes in, since the server links all the others; the exported
 # names are the folder names: papyrn_dashboard::store, ::privacy, ::server, ...
