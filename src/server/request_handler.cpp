@@ -258,17 +258,18 @@ bool DashboardHandler::has_valid_host() const {
 // fetch; any other web page could then make the browser ask for it too (an
 // image whose source is this URL) and open a file with its application. Such a
 // request names its page's origin in Sec-Fetch-Site, Origin or Referer; one that
-// names none of them (an older engine, or the page's own fetch in some) passes.
-// So does an image with referrerpolicy="no-referrer" in an engine that sends
-// no Sec-Fetch-Site: what that leaves is a request for a path the database
-// names, which an attacker has to know.
+// names none of them (from an older engine, or the page's own fetch where the
+// engine sends none) passes. So does an image with referrerpolicy="no-referrer"
+// in an engine that sends no Sec-Fetch-Site: what is left open then is a
+// request for a path the database names, which an attacker has to know.
 bool DashboardHandler::comes_from_own_origin() const {
   auto header = [this](std::string_view name) -> std::optional<std::string_view> {
     auto it = request_.find(name);
     if (it == request_.end()) return std::nullopt;
     return it->value();
   };
-  if (auto site = header("Sec-Fetch-Site"); site && (iequals_ascii(*site, "cross-site") || iequals_ascii(*site, "same-site"))) {
+  if (auto site = header("Sec-Fetch-Site");
+      site && (iequals_ascii(*site, "cross-site") || iequals_ascii(*site, "same-site"))) {
     return false;
   }
   auto host = header("Host");
@@ -277,7 +278,8 @@ bool DashboardHandler::comes_from_own_origin() const {
   if (auto referer = header("Referer")) {
     // The origin of the referring page: scheme, "://" and the authority.
     std::size_t scheme_end = referer->find("://");
-    std::size_t path_start = scheme_end == std::string_view::npos ? std::string_view::npos : referer->find('/', scheme_end + 3);
+    std::size_t path_start =
+        scheme_end == std::string_view::npos ? std::string_view::npos : referer->find('/', scheme_end + 3);
     if (!iequals_ascii(referer->substr(0, path_start), own)) return false;
   }
   return true;

@@ -234,7 +234,8 @@ std::optional<std::chrono::system_clock::time_point> process_start_time(long lon
   constexpr unsigned long long EPOCH_STEPS = 116444736000000000ULL;
   if (steps.QuadPart < EPOCH_STEPS) return std::chrono::system_clock::time_point::min();
   auto since_epoch = std::chrono::duration<long long, std::ratio<1, 10000000>>(steps.QuadPart - EPOCH_STEPS);
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
 
 }  // namespace dashboard::platform
