@@ -18,7 +18,8 @@ endfunction()
 dashboard_public_headers(dashboard_common common/settings.hpp common/json_text.hpp)
 dashboard_public_headers(dashboard_privacy privacy/privacy.hpp)
 dashboard_public_headers(dashboard_store store/document_store.hpp)
-dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp)
+dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp
+                         server/state_cleanup.hpp)
 # The chat's backends, through which a watcher has its AI analyse documents
 # with the chat's conventions, time-out and stop.
 dashboard_public_headers(dashboard_chat chat/backends.hpp)

@@ -8,9 +8,11 @@
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
 #include "server/http_server.hpp"
+#include "server/state_cleanup.hpp"
 
 int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
+  dashboard::platform::ignore_file_size_signal();
   // A setting that cannot be read (a port that is no number, say) stops the
   // start before any server or window exists.
   std::ostringstream errors;
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     dashboard::platform::show_start_failure("공문 처리 대시보드", message);
     return 1;
   }
+  dashboard::server::remove_stale_temporary_files(config->settings);
   auto server = dashboard::server::start_server_background(config);
   // The web engine's profile goes beside the database, in the state directory
   // (the program's own folder may not be writable).

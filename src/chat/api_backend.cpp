@@ -8,6 +8,7 @@
 #include "chat/api_transport.hpp"
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
+#include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::chat {
@@ -142,7 +143,7 @@ std::string post_and_answer(const common::ChatSettings& chat, std::string url, s
   std::optional<Json> data = common::parse_json(reply.body);
   std::optional<std::string> answer = data ? answer_path(*data) : std::nullopt;
   if (!answer) throw BackendError(UNEXPECTED_SHAPE + shown_reply(reply.body, chat.API_KEY));
-  return common::trim(*answer);
+  return limit_reply(common::trim(*answer));
 }
 
 }  // namespace

@@ -79,14 +79,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* t = static_cast<Transfer*>(user);
   std::size_t len = size * count;
   if (t->status == 0) curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->status);
-  if (!is_success(t->status)) {
-    std::size_t room = MAX_ERROR_BODY_BYTES - t->body.size();
-    if (len >= room) {
-      // Enough of the error body for the message: stop reading the rest.
-      t->body.append(data, room);
-      t->body_cut = true;
-      return 0;
-    }
+  // Enough of an error body for the message, or more of an answer than any
+  // answer needs: the rest is not read.
+  std::size_t room = (is_success(t->status) ? MAX_REPLY_BODY_BYTES : MAX_ERROR_BODY_BYTES) - t->body.size();
+  if (len >= room) {
+    t->body.append(data, room);
+    t->body_cut = true;
+    return 0;
   }
   t->body.append(data, len);
   return len;

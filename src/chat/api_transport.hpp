@@ -1,6 +1,6 @@
 // One POST to a hosted chat API over libcurl: a connect time-out and an idle
 // time-out per wait, certificates checked (system trust store unless a test
-// names a CA file), and the body of an error status kept only up to a cap.
+// names a CA file), and every reply body kept only up to a cap.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,11 @@ namespace dashboard::chat::detail {
 
 // How much of the body of a non-2xx reply is kept; the rest is not read.
 inline constexpr std::size_t MAX_ERROR_BODY_BYTES = 64 * 1024;
+// How much of the body of a 2xx reply is kept; the rest is not read. Room for
+// an answer of MAX_REPLY_CHARS characters even when the JSON writes each as a
+// \u escape (12 bytes for a character beyond the basic plane), and the reply
+// around it, so such an answer still parses and is then cut to its limit.
+inline constexpr std::size_t MAX_REPLY_BODY_BYTES = 4 * 1024 * 1024;
 
 struct ApiRequest {
   std::string url;                   // an http:// or https:// URL
@@ -25,7 +30,7 @@ struct ApiRequest {
 
 struct ApiReply {
   long status = 0;
-  std::string body;  // for a status outside 200-299 at most MAX_ERROR_BODY_BYTES
+  std::string body;  // at most MAX_REPLY_BODY_BYTES, for a status outside 200-299 at most MAX_ERROR_BODY_BYTES
 };
 
 // POSTs the request and returns the status with the body, whatever the status.

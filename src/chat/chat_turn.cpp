@@ -46,6 +46,10 @@ class CallSlot {
   bool held_;
 };
 
+// A page makes a new random id for every send; only a client of its own
+// sends one id twice while the first turn runs.
+const char* const DUPLICATE_TURN_TEXT = "같은 요청이 이미 처리 중입니다.";
+
 Json failure(const std::string& error) {
   Json reply = Json::object();
   reply["ok"] = false;
@@ -66,16 +70,19 @@ Json success(const std::string& text, const std::string& backend, const Json& so
 // until their answer is in.
 class RunningTurns {
  public:
-  // Registers the id; false when a turn with this id already runs (the new one
-  // then cannot be stopped). A stop that came for the id before it started
-  // (the page's "중지" pressed while the send was still being read) stops it now.
+  // Registers the id; false, changing nothing, when a turn with this id
+  // already runs: a stop could then reach only one of the two. A stop that
+  // came for the id before it started (the page's "중지" pressed while the
+  // send was still being read) stops it now.
   bool add(const std::string& id, std::stop_source& stop) {
     std::lock_guard<std::mutex> guard(mutex_);
+    if (turns_.contains(id)) return false;
     if (auto early = std::find(early_stops_.begin(), early_stops_.end(), id); early != early_stops_.end()) {
       early_stops_.erase(early);
       stop.request_stop();
     }
-    return turns_.emplace(id, &stop).second;
+    turns_.emplace(id, &stop);
+    return true;
   }
   // Takes the id out; from now on it cannot be stopped.
   void remove(const std::string& id) {
@@ -116,6 +123,8 @@ class StoppableTurn {
   StoppableTurn(const StoppableTurn&) = delete;
   StoppableTurn& operator=(const StoppableTurn&) = delete;
 
+  // False when the id was given but another running turn has it.
+  bool registered() const { return registered_; }
   std::stop_token token() const { return stop_.get_token(); }
   // The answer is in: no stop can come any more. True iff one came before.
   bool finish() {
@@ -209,7 +218,11 @@ Json run_turn(const common::Settings& settings, const std::string& message, cons
   }
 
   std::vector<store::DocumentRow> documents;
-  if (!text.empty()) documents = detail::find_relevant_documents(settings, text);
+  try {
+    if (!text.empty()) documents = detail::find_relevant_documents(settings, text, RAG_MAX_DOCS, turn.token());
+  } catch (const store::SearchStopped&) {
+    return failure(STOPPED_TEXT);
+  }
   std::string context = detail::build_context_block(documents);
   std::string system_prompt = context.empty() ? CHAT_SYSTEM_PROMPT : std::string(CHAT_SYSTEM_PROMPT) + "\n\n" + context;
   Json history = load_history(settings.chat);
@@ -239,8 +252,8 @@ Json run_turn(const common::Settings& settings, const std::string& message, cons
 namespace detail {
 
 std::vector<store::DocumentRow> find_relevant_documents(const common::Settings& settings, const std::string& query,
-                                                        int limit) {
-  return store::search_documents(settings.DB_PATH, query, limit);
+                                                        int limit, std::stop_token stop) {
+  return store::search_documents(settings.DB_PATH, query, limit, std::move(stop));
 }
 
 std::string build_context_block(const std::vector<store::DocumentRow>& documents) {
@@ -262,6 +275,7 @@ std::string build_context_block(const std::vector<store::DocumentRow>& documents
 Json send_message(const common::Settings& settings, const std::string& message, const Json& images,
                   const TurnOptions& options) {
   StoppableTurn turn(options.turn_id);
+  if (!options.turn_id.empty() && !turn.registered()) return failure(DUPLICATE_TURN_TEXT);
   try {
     return run_turn(settings, message, images, options, turn);
   } catch (const std::exception& e) {

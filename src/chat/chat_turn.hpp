@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,8 @@ using CardKeys = std::unordered_map<long long, std::string>;
 
 struct TurnOptions {
   // The id the page made for this send; a turn with an id can be stopped with
-  // stop_turn while it runs. Empty: the turn cannot be stopped.
+  // stop_turn while it runs. Empty: the turn cannot be stopped. A send with
+  // the id of a turn still running is refused (ok false).
   std::string turn_id;
   // Where the sources' group keys come from; unset or failing, every source's
   // group_key is null.
@@ -55,8 +57,9 @@ bool stop_turn(const std::string& turn_id);
 
 namespace detail {
 
+// Throws store::SearchStopped when `stop` is requested meanwhile.
 std::vector<store::DocumentRow> find_relevant_documents(const common::Settings& settings, const std::string& query,
-                                                        int limit = RAG_MAX_DOCS);
+                                                        int limit = RAG_MAX_DOCS, std::stop_token stop = {});
 std::string build_context_block(const std::vector<store::DocumentRow>& documents);
 
 }  // namespace detail

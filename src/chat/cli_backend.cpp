@@ -8,6 +8,7 @@
 
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
+#include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -108,7 +109,7 @@ std::string without_quote_like_chars(std::string_view text) {
 }
 
 std::string read_back(const std::filesystem::path& path) {
-  std::string text = common::make_valid_utf8(platform::read_file(path).value_or(""));
+  std::string text = common::make_valid_utf8(platform::read_file(path, MAX_REPLY_FILE_BYTES).value_or(""));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -149,7 +150,7 @@ std::string run_redirected(const common::ChatSettings& chat, const std::string& 
   int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1", std::move(stop));
   std::string output = read_back(out_path);
   if (exit_code != 0 || is_blank(output)) fail(chat.CHAT_CLI_PROVIDER + " CLI 호출 실패", exit_code, output);
-  return common::trim(output);
+  return limit_reply(common::trim(output));
 }
 
 std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
@@ -173,7 +174,7 @@ std::string call_cli_codex(const common::ChatSettings& chat, const common::Json&
   std::string result = read_back(result_path);
   std::string log = read_back(log_path);
   if (exit_code != 0 || is_blank(result)) fail("codex 호출 실패", exit_code, result.empty() ? log : result);
-  return common::trim(result);
+  return limit_reply(common::trim(result));
 }
 
 std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
@@ -188,7 +189,7 @@ std::string call_cli_antigravity(const common::ChatSettings& chat, const common:
                                    std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
-  return common::trim(output);
+  return limit_reply(common::trim(output));
 }
 
 }  // namespace detail

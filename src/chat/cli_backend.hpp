@@ -37,9 +37,10 @@ std::string combined_input(const common::ChatSettings& chat, const common::Json&
 
 std::string without_quote_like_chars(std::string_view text);
 
-// A file a tool wrote, as text: empty when missing, every invalid UTF-8
-// sequence replaced by U+FFFD, CR LF and lone CR turned into LF. Throws
-// std::runtime_error when the file exists but cannot be read.
+// A file a tool wrote, as text: empty when missing, at most its first
+// MAX_REPLY_FILE_BYTES bytes, every invalid UTF-8 sequence replaced by U+FFFD,
+// CR LF and lone CR turned into LF. Throws std::runtime_error when the file
+// exists but cannot be read.
 std::string read_back(const std::filesystem::path& path);
 
 std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input);

@@ -4,8 +4,10 @@
 // runs the same code in a process of its own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,9 +15,11 @@
 
 namespace dashboard::platform {
 
-// The file's bytes, or nothing when it does not exist. Throws
+// The file's bytes, or nothing when it does not exist; of a file longer than
+// `max_bytes` only its first `max_bytes`, the rest unread. Throws
 // std::runtime_error when it exists but cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Writes `data` to a temporary file in the same directory and renames it over
 // `path`, so a reader sees the old or the new content whole. The directory must
@@ -23,6 +27,16 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 // unchanged. `durable` also flushes the data to the disk before the rename
 // (user data); a derived export may skip that.
 void replace_file(const std::filesystem::path& path, std::string_view data, bool durable = true);
+
+// Removes from `dir` what replace_file left there in a process that ended in
+// the middle of a rewrite: files named "<target>.tmp-<pid>-<n>" (<pid> and <n>
+// decimal) for which `is_target(<target>)` holds, whose process no longer runs
+// or started after the file was last written (its id has been reused). The
+// file of a rewrite in progress in a running process (this one, or the
+// document watcher) stays, and so does every other file. Never throws: what
+// cannot be read or removed stays for the next start.
+void remove_stale_replacements(const std::filesystem::path& dir,
+                               const std::function<bool(std::string_view)>& is_target) noexcept;
 
 // Appends `data` to `path` (created when missing). Throws std::runtime_error
 // on failure, after cutting the file back to its old length, so a failed append

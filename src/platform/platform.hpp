@@ -39,6 +39,13 @@ void set_thread_name(const char* name);
 // Blocks until the user interrupts the process (Ctrl+C), waking once an hour.
 void wait_for_interrupt();
 
+// Makes a write past the process's file-size limit fail with an error, as a
+// full disk does, instead of ending the process (SIGXFSZ on POSIX): a memo
+// append can then cut the file back and a rewrite remove its temporary file.
+// Process-wide; called at the start of every program that writes state files.
+// Nothing to do on Windows, which has no such signal.
+void ignore_file_size_signal();
+
 // Bounds what the allocator keeps of freed memory: every block of a megabyte
 // or more (a rendered page, its parts) comes straight from the system and goes
 // back when freed, request threads share a few arenas, and an arena keeps up

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ std::string shell_quoted(std::string_view text);
 // `text` as it stands when the interpreter takes it as one word without any
 // expansion, otherwise shell_quoted(text).
 std::string shell_word(std::string_view text);
+
+// When the process with id `pid` started, on the system clock; nothing when no
+// such process runs (on POSIX a zombie counts as ended). A process that runs
+// but whose start cannot be read gives time_point::min(), started before
+// anything.
+std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid);
 
 namespace detail {
 

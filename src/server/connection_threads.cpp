@@ -58,6 +58,9 @@ void ConnectionThreads::work(const std::shared_ptr<State>& state, Job job) {
         timing.when_idle();
         lock.lock();
       }
+      // While this thread was out of the count, others may have finished
+      // their jobs and filled it: the bound is checked again on rejoining.
+      if (state->waiting >= timing.max_idle) return;
       job = wait_for_job(*state, lock, timing.idle_wait - timing.settle);
       if (!job.valid()) return;
     }

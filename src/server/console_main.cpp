@@ -5,11 +5,14 @@
 
 #include "platform/platform.hpp"
 #include "server/console.hpp"
+#include "server/state_cleanup.hpp"
 
 int main() {
   dashboard::platform::use_utf8_console();
+  dashboard::platform::ignore_file_size_signal();
   auto config = dashboard::server::load_config_or_report(std::cerr);
   if (!config) return 1;
+  dashboard::server::remove_stale_temporary_files(config->settings);
   int status = dashboard::server::run_console(config, std::cout);
   std::cout.flush();
   std::fflush(nullptr);

@@ -260,6 +260,37 @@ bool DashboardHandler::has_valid_host() const {
   return false;
 }
 
+// "/open" carries no token, so that the page can ask for it with a plain
+// fetch; any other web page could then make the browser ask for it too (an
+// image whose source is this URL) and open a file with its application. Such a
+// request names its page's origin in Sec-Fetch-Site, Origin or Referer; one that
+// names none of them (from an older engine, or the page's own fetch where the
+// engine sends none) passes. So does an image with referrerpolicy="no-referrer"
+// in an engine that sends no Sec-Fetch-Site: what is left open then is a
+// request for a path the database names, which an attacker has to know.
+bool DashboardHandler::comes_from_own_origin() const {
+  auto header = [this](std::string_view name) -> std::optional<std::string_view> {
+    auto it = request_.find(name);
+    if (it == request_.end()) return std::nullopt;
+    return it->value();
+  };
+  if (auto site = header("Sec-Fetch-Site");
+      site && (iequals_ascii(*site, "cross-site") || iequals_ascii(*site, "same-site"))) {
+    return false;
+  }
+  auto host = header("Host");
+  const std::string own = "http://" + (host ? std::string(*host) : "127.0.0.1:" + std::to_string(port_));
+  if (auto origin = header("Origin"); origin && !iequals_ascii(*origin, own)) return false;
+  if (auto referer = header("Referer")) {
+    // The origin of the referring page: scheme, "://" and the authority.
+    std::size_t scheme_end = referer->find("://");
+    std::size_t path_start =
+        scheme_end == std::string_view::npos ? std::string_view::npos : referer->find('/', scheme_end + 3);
+    if (!iequals_ascii(referer->substr(0, path_start), own)) return false;
+  }
+  return true;
+}
+
 void DashboardHandler::send(int status, std::string_view body, std::string_view content_type) {
   std::string head = status_line(status) + base_headers();
   head += "Content-Type: ";
@@ -289,7 +320,7 @@ void DashboardHandler::do_GET() {
     send_json(200, common::json_text(reply, common::JsonChars::ascii_only));
   } else if (path == "/open") {
     auto file = query_param(query, "path");
-    if (file && store::is_registered_path(settings.DB_PATH, *file)) {
+    if (file && comes_from_own_origin() && store::is_registered_path(settings.DB_PATH, *file)) {
       std::error_code ec;
       const std::filesystem::path target = platform::path_from_utf8(*file);
       if (std::filesystem::is_regular_file(target, ec)) {
@@ -307,6 +338,9 @@ void DashboardHandler::do_OPTIONS() {
   connection_.write_all(status_line(204) + base_headers() + "\r\n", {});
 }
 
+// The header value comes without the blanks around it: the parser drops
+// them, as HTTP allows (they are no part of a field value), so a token sent
+// with a trailing blank still matches. Every other byte must be the token's.
 bool DashboardHandler::has_valid_token() const {
   auto it = request_.find("X-Papyrn-Chat-Token");
   std::string_view given = it == request_.end() ? std::string_view() : std::string_view(it->value());

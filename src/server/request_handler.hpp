@@ -37,6 +37,8 @@ class DashboardHandler {
   void send(int status, std::string_view body, std::string_view content_type = "text/html; charset=utf-8");
   void send_json(int status, const std::string& json_text);
   bool has_valid_host() const;
+  // False when the request says it comes from a page of another origin.
+  bool comes_from_own_origin() const;
   bool has_valid_token() const;
   // The body bytes, "{}" for an empty body; nothing after answering 413 itself.
   std::optional<std::string> read_body(std::size_t max_bytes);

@@ -3,9 +3,12 @@
 // function of the query and the table. Only "ok" rows are ever returned.
 #include "store/search.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/utf8.hpp"
@@ -103,24 +106,61 @@ std::vector<DocumentRow> fetch_ok_rows(SQLite::Database& c, const std::vector<lo
   return rows;
 }
 
+// SQLite calls this every PROGRESS_STEPS virtual-machine steps of a statement
+// (about a millisecond); a non-zero answer interrupts the statement.
+constexpr int PROGRESS_STEPS = 10000;
+
+int interrupt_when_stopped(void* stop) { return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0; }
+
 }  // namespace
 
-std::vector<DocumentRow> search_documents(const std::filesystem::path& db, std::string_view query, int limit) {
-  std::vector<std::string> tokens = common::split_on_space(query);
+namespace detail {
+
+// A long message (a pasted document, say) would cost one statement per word:
+// minutes of processor time for a few megabytes. Its repeated words add
+// nothing a reader would miss, and 64 distinct words say what it is about.
+std::vector<std::string> search_words(std::string_view query) {
+  std::vector<std::string> words = common::split_on_space(query);
+  if (words.size() <= MAX_SEARCH_WORDS) return words;
+  std::vector<std::string> distinct;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& word : words) {
+    if (!seen.insert(word).second) continue;
+    distinct.push_back(word);
+    if (distinct.size() == MAX_SEARCH_WORDS) break;
+  }
+  return distinct;
+}
+
+}  // namespace detail
+
+std::vector<DocumentRow> search_documents(const std::filesystem::path& db, std::string_view query, int limit,
+                                          std::stop_token stop) {
+  std::vector<std::string> tokens = detail::search_words(query);
   if (tokens.empty() || limit < 1) return {};
+  if (stop.stop_requested()) throw SearchStopped();
   std::vector<DocumentRow> rows;
-  detail::with_connection(db, [&](SQLite::Database& c) {
-    ScoreTable scores;
-    for (const std::string& token : tokens) {
-      if (common::count_code_points(token) >= INDEX_MIN_CHARS) {
-        score_index_matches(c, token, scores);
-      } else {
-        score_substring_matches(c, token, scores);
+  try {
+    detail::with_connection(db, [&](SQLite::Database& c) {
+      sqlite3_progress_handler(c.getHandle(), PROGRESS_STEPS, &interrupt_when_stopped, &stop);
+      ScoreTable scores;
+      for (const std::string& token : tokens) {
+        // An interrupted index lookup reads as a failed one: the stop is
+        // looked at before every word.
+        if (stop.stop_requested()) throw SearchStopped();
+        if (common::count_code_points(token) >= INDEX_MIN_CHARS) {
+          score_index_matches(c, token, scores);
+        } else {
+          score_substring_matches(c, token, scores);
+        }
       }
-    }
-    if (scores.entries.empty()) return;
-    rows = fetch_ok_rows(c, best_ids(scores, limit));
-  });
+      if (scores.entries.empty()) return;
+      rows = fetch_ok_rows(c, best_ids(scores, limit));
+    });
+  } catch (const std::exception&) {
+    if (stop.stop_requested()) throw SearchStopped();
+    throw;
+  }
   return rows;
 }
 

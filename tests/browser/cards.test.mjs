@@ -1,10 +1,12 @@
 // The card list in a real browser against the real server: opening cards,
 // memos, marks, deletion and linking (what the page shows afterwards and what
 // the state files and the database then hold), the three filters, sorting, the
-// freshness poll, the static page file, and writes the server refuses.
+// freshness poll, the static page file, writes the server refuses, and file
+// opening asked for by pages of other origins.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { startDashboard, launchBrowser } from './harness.mjs';
@@ -331,27 +333,78 @@ test('the poll reloads on a changed fingerprint, and shows one banner while the 
   });
 });
 
+// Writes a source file named `name` and makes it the stored copy of the newest
+// main document; `target.path` is its path from then on.
+function sourceFileSetup(target, name) {
+  return (dashboard) => {
+    target.path = join(dashboard.dir, name);
+    writeFileSync(target.path, 'hwp');
+    sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
+      SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
+  };
+}
+
+// What the fake desktop opener has been asked to open since this call, one
+// line each. The console entry has already opened the page address itself.
+function openerLog(dashboard) {
+  const logFile = join(dashboard.dir, 'opened.log');
+  const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
+  const logged = log();
+  return () => log().slice(logged.length);
+}
+
+const linkSelector = (path) => `.open-file-link[data-path="${path.replace(/["\\]/g, '\\$&')}"]`;
+
 test('a source file link asks the server to open the stored path', async () => {
   const target = { path: '' };
-  await withDashboard({
-    setup(dashboard) {
-      target.path = join(dashboard.dir, "원문 (1) & 'x' 100%.hwp");
-      writeFileSync(target.path, 'hwp');
-      sql(dashboard, `UPDATE documents SET backup_path = '${target.path.replace(/'/g, "''")}' WHERE id = (
-        SELECT id FROM documents WHERE filename LIKE '%(본문)%' ORDER BY processed_at DESC, id DESC LIMIT 1)`);
-    },
-  }, async (dashboard, page) => {
-    const link = page.locator(`.open-file-link[data-path="${target.path.replace(/["\\]/g, '\\$&')}"]`).first();
+  await withDashboard({ setup: sourceFileSetup(target, "원문 (1) & 'x' 100%.hwp") }, async (dashboard, page) => {
+    const link = page.locator(linkSelector(target.path)).first();
     await page.locator('#cardList .card', { has: link }).locator('.top').click();
-    // The console entry has already opened the page address itself.
-    const logFile = join(dashboard.dir, 'opened.log');
-    const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
-    const logged = log();
+    const opened = openerLog(dashboard);
     const before = page.url();
     await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
     assert.equal(page.url(), before, 'the link does not navigate');
     await page.waitForTimeout(300);
-    assert.equal(log().slice(logged.length), target.path + '\n');
+    assert.equal(opened(), target.path + '\n');
+  });
+});
+
+// A web page elsewhere can point an image at the open address of a file the
+// database names; the browser then says where the request comes from, and the
+// server opens nothing. The page's own link still opens the file.
+test('pages of other origins cannot make the server open a file, the page itself can', async () => {
+  const target = { path: '' };
+  await withDashboard({ setup: sourceFileSetup(target, '원문 전체.hwp') }, async (dashboard, page) => {
+    const opened = openerLog(dashboard);
+    const openUrl = `${dashboard.url}open?path=${encodeURIComponent(target.path)}`;
+    const other = createServer((req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(`<img src="${openUrl}"><img referrerpolicy="no-referrer" src="${openUrl}&amp;again=1">`);
+    });
+    await new Promise((ok) => other.listen(0, '127.0.0.1', ok));
+    try {
+      // Another port of the same address is the same site; another host name
+      // is another site.
+      for (const host of ['127.0.0.1', 'localhost']) {
+        const elsewhere = await browser.newPage();
+        const answers = [];
+        elsewhere.on('response', (r) => { if (new URL(r.url()).pathname === '/open') answers.push(r.status()); });
+        await elsewhere.goto(`http://${host}:${other.address().port}/`, { waitUntil: 'load' });
+        await elsewhere.close();
+        assert.deepEqual(answers, [204, 204], `both images reached the server from ${host}`);
+      }
+    } finally {
+      other.close();
+    }
+    await page.waitForTimeout(300);
+    assert.equal(opened(), '', 'nothing was opened');
+
+    const link = page.locator(`.detail-link ${linkSelector(target.path)}`);
+    assert.match(await link.textContent(), /^원문 전체 보기/);
+    await page.locator('#cardList .card', { has: link }).locator('.top').click();
+    await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/open'), link.click()]);
+    await page.waitForTimeout(300);
+    assert.equal(opened(), target.path + '\n');
   });
 });
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/backends.hpp"
+#include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
 #include "support/fake_api_server.hpp"
 #include "support/temp_dir.hpp"
@@ -293,6 +294,29 @@ TEST_F(ApiBackendTest, AnthropicAnswerPath) {
       EXPECT_EQ(dashboard::chat::call_api(chat, Json::array(), "q", Json::array(), "p"), c.answer) << "body: " << c.body;
     }
   }
+}
+
+// An answer beyond the longest one kept is cut, also when the reply writes
+// it in escapes; a reply that does not end is read only up to the transfer
+// limit and reported like any reply that does not parse.
+TEST_F(ApiBackendTest, LongAnswersAreCutAndEndlessRepliesNotReadToTheirEnd) {
+  std::string answer, escaped;
+  for (std::size_t i = 0; i < MAX_REPLY_CHARS + 50000; ++i) {
+    answer += "가";
+    escaped += "\\uac00";
+  }
+  const std::string cut = common::take_code_points(answer, MAX_REPLY_CHARS) + "\n\n" + std::string(REPLY_CUT_NOTE);
+  for (const std::string& content : {answer, escaped}) {
+    server.set_reply(json_reply(R"({"choices": [{"message": {"content": ")" + content + R"("}}]})"));
+    EXPECT_EQ(dashboard::chat::call_api(chat, Json::array(), "q", Json::array(), "p"), cut);
+  }
+  FakeReply endless;
+  endless.kind = FakeReply::Kind::endless;
+  endless.body = "{\"choices\": [";
+  server.set_reply(endless);
+  std::string shown;
+  while (shown.size() < 500) shown += endless.body;
+  EXPECT_EQ(failure(), SHAPE + shown.substr(0, 500));
 }
 
 TEST_F(ApiBackendTest, ShapeFailureShowsTheDecodedReplyCut) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chat/backends.hpp"
+#include "chat/reply_limit.hpp"
 #include "platform/file_argument.hpp"
 #include "platform/process.hpp"
 #include "support/process_probe.hpp"
@@ -34,6 +35,8 @@ const std::string SYSTEM_PROMPT =
 const std::string HOSTILE = "He said \"hi\" & echo pwned | cat; `id` $(touch PWNED) 'q' \\ ‘인용’ “큰” end";
 
 std::string instruction() { return std::string(CHAT_INSTRUCTION); }
+
+const std::string CUT = "\n\n" + std::string(REPLY_CUT_NOTE);
 
 std::string repeated(const std::string& unit, int n) {
   std::string out;
@@ -200,10 +203,15 @@ TEST_F(CliBackendTest, ClaudeAnswersComeBackAsText) {
       {"printf 'ok \\377 end'\n", "ok \xEF\xBF\xBD end"},
       {"printf '%s' '" + long_answer + "'\n", long_answer},
       {"echo answer; echo 'a warning' >&2\n", "answer\na warning"},
+      // The longest answer kept, one character more, and megabytes of output
+      // (read only as far as the limit needs).
+      {"yes 가 | head -n 200000 | tr -d '\\n'\n", repeated("가", 200000)},
+      {"yes 가 | head -n 200001 | tr -d '\\n'\n", repeated("가", 200000) + CUT},
+      {"yes 가나다 | head -c 3000000\n", repeated("가나다\n", 50000) + CUT},
   };
   for (const auto& c : cases) {
     use("claude", fake_tool(c.body));
-    EXPECT_EQ(call(), c.expected) << c.body;
+    EXPECT_EQ(call(), c.expected) << c.body.substr(0, 80);
   }
   EXPECT_FALSE(temp_dirs_left());
 }

@@ -1,6 +1,7 @@
 // What the document watcher does with the dashboard, through the installed
-// package only: record a processed document and update it, regenerate the
-// static page, and start the server and read its status poll.
+// package only: clean up after cut rewrites, record a processed document and
+// update it, regenerate the static page, and start the server and read its
+// status poll.
 // Usage: watcher_check STATE_DIR, where every PAPYRN_ path points below STATE_DIR.
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "server/server_config.hpp"
+#include "server/state_cleanup.hpp"
 #include "store/document_store.hpp"
 
 namespace fs = std::filesystem;
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // What a start does first: temporary files of rewrites cut short go.
+  server::remove_stale_temporary_files(settings);
   const std::string filename = "2026 교원 연수 계획 <안내>.hwp";
   check_store(settings.DB_PATH, filename);
   check_page(settings, "2026 교원 연수 계획 &lt;안내&gt;.hwp");

@@ -1,8 +1,11 @@
 // The chat routes through the real server: the image list rules, the body
 // limits, the reply forms, the backend switch and a new conversation, whole
 // turns answered by a fake command-line tool and by a fake hosted API, the
-// documents an answer drew on, and stopping a turn that still runs.
+// documents an answer drew on, and stopping a turn that still runs or still
+// searches the documents.
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
 #include <future>
@@ -186,6 +189,44 @@ TEST_F(ChatRoutesTest, AnswersNameTheDocumentsTheyDrewOn) {
   EXPECT_NE(markup.find("title=\"체험학습 &lt;결과&gt; 보고.hwp\""), std::string::npos) << markup;
 }
 
+// Twenty documents of two megabytes each. They are written past the
+// full-text index, which would take seconds to lay out and which two-letter
+// words never use: each such word then compares 40 MB of text.
+void add_large_documents(const std::filesystem::path& db) {
+  store::status_fingerprint(db);  // the schema
+  SQLite::Database c(platform::path_to_utf8(db), SQLite::OPEN_READWRITE);
+  c.exec("DROP TRIGGER documents_fts_ai");
+  SQLite::Transaction transaction(c);
+  SQLite::Statement insert(c, "INSERT INTO documents (filename, processed_at, status, detail) VALUES (?, ?, 'ok', ?)");
+  const std::string detail(2000000, 'x');
+  for (int i = 0; i < 20; ++i) {
+    insert.bind(1, "큰 문서 " + std::to_string(i) + ".hwp");
+    insert.bind(2, "2026-09-01T09:00:00");
+    insert.bind(3, detail);
+    insert.exec();
+    insert.reset();
+  }
+  transaction.commit();
+}
+
+// A stop that comes while the turn still searches the documents ends the
+// search: the turn answers at once, and no tool is asked.
+TEST_F(ChatRoutesTest, AStopDuringTheDocumentSearchAnswersAtOnce) {
+  install_fake_claude("검색이 끝난 뒤의 답");
+  add_large_documents(server.settings().DB_PATH);
+  std::string message;
+  for (int i = 0; i < 64; ++i) message += std::string(" ") + char('a' + i % 26) + char('0' + i / 26);
+  auto turn = std::async(std::launch::async, [&] {
+    return post("/ai-chat/send", "{\"message\": \"" + message + "\", \"turn_id\": \"s1\"}").body;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto stopped_at = std::chrono::steady_clock::now();
+  post("/ai-chat/stop", "{\"turn_id\": \"s1\"}");
+  EXPECT_EQ(turn.get(), "{\"ok\": false, \"error\": \"요청을 중지했습니다.\"}");
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, std::chrono::seconds(1));
+  EXPECT_EQ(chat::load_history(chat()).size(), 0u);
+}
+
 // A fake claude that, while the file "hang" lies beside it, starts a child that
 // never ends and waits for it, writing both process ids to "pids".
 class StopTest : public ChatRoutesTest {
@@ -271,6 +312,19 @@ TEST_F(StopTest, AStoppedTurnEndsItsToolFreesItsSlotAndLeavesNoTrace) {
     EXPECT_EQ(platform::path_to_utf8(entry.path().filename()).find("papyrn-chat-"), std::string::npos)
         << platform::path_to_utf8(entry.path());
   }
+}
+
+// Two sends with one id: a stop could reach only one of them, so the second
+// is refused while the first runs, and the id is free again after it.
+TEST_F(StopTest, ASecondSendWithTheIdOfARunningTurnIsRefused) {
+  auto first = send_turn("d1");
+  wait_for_tools(1);
+  EXPECT_EQ(send_turn("d1").get(), "{\"ok\": false, \"error\": \"같은 요청이 이미 처리 중입니다.\"}");
+  EXPECT_EQ(stop("d1"), "{\"ok\": true}");
+  EXPECT_EQ(first.get(), "{\"ok\": false, \"error\": \"요청을 중지했습니다.\"}");
+  std::filesystem::remove(bin() / "hang");
+  EXPECT_EQ(send_turn("d1").get(),
+            "{\"ok\": true, \"reply\": \"제때 온 답변\", \"backend\": \"cli\", \"sources\": []}");
 }
 
 TEST_F(StopTest, StopIsRefusedWithoutTheToken) {

@@ -1,7 +1,7 @@
 // Connection threads: every job starts at once, also while all others block;
 // a finished thread lets go of its job, takes the next one and ends after its
-// idle wait; no more threads wait than allowed; a quiet spell calls when_idle
-// once.
+// idle wait; no more threads wait than allowed, also after one has been out
+// of the count to hand memory back; a quiet spell calls when_idle once.
 #include "server/connection_threads.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,43 @@ TEST(ConnectionThreads, ASettledThreadCallsWhenIdleOncePerQuietSpell) {
   threads.run(ConnectionThreads::Job([] {}));
   EXPECT_TRUE(eventually([&] { return idle_calls == 2; }));
   EXPECT_TRUE(eventually([&] { return threads.idle() >= 1; }));
+}
+
+// when_idle runs outside the count of waiting threads and may take a while
+// (handing memory back takes the allocator's locks). Threads that finish
+// meanwhile fill the count; the one coming back must not go beyond it.
+// The first call is the slow one.
+std::atomic<int> slow_calls_started{0};
+std::atomic<bool> slow_call_done{false};
+void slow_first_idle_call() {
+  if (++slow_calls_started != 1) return;
+  std::this_thread::sleep_for(300ms);
+  slow_call_done = true;
+}
+
+TEST(ConnectionThreads, NoMoreThreadsWaitThanAllowedAfterASlowIdleCall) {
+  ConnectionThreads threads({10s, 2, 50ms, slow_first_idle_call});
+  auto run_two_at_once = [&] {
+    std::mutex mutex;
+    std::condition_variable both;
+    int started = 0;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 2; ++i) {
+      threads.run(ConnectionThreads::Job([&] {
+        std::unique_lock lock(mutex);
+        if (++started == 2) both.notify_all();
+        both.wait_for(lock, 5s, [&] { return started == 2; });
+        ++finished;
+      }));
+    }
+    ASSERT_TRUE(eventually([&] { return finished == 2; }));
+  };
+  run_two_at_once();
+  ASSERT_TRUE(eventually([&] { return slow_calls_started == 1; }));
+  run_two_at_once();  // while one idle thread is out of the count
+  ASSERT_TRUE(eventually([&] { return slow_call_done.load(); }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_LE(threads.idle(), 2u);
 }
 
 TEST(ConnectionThreads, AJobGivesUpWhatItHoldsBeforeItsThreadWaits) {

@@ -1,5 +1,6 @@
 // The console entry as a program: its messages with the port free and taken,
-// the browser request, and Ctrl+C ending it with status 0.
+// the browser request, Ctrl+C ending it with status 0, and the temporary files
+// of cut rewrites removed at start.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,6 +56,52 @@ TEST_F(ConsoleTest, ServesUntilInterruptedThenEndsWithZero) {
   }
   child->interrupt();
   EXPECT_EQ(child->wait(10s), 0);
+}
+
+// A rewrite cut short (its process killed) leaves "<file>.tmp-<pid>-<n>"
+// beside the file. The next start removes those whose process has ended or
+// whose id a later process now has, and nothing else.
+TEST_F(ConsoleTest, StartRemovesTemporaryFilesOfRewritesWhoseProcessEnded) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: the ended and the running process are started through /bin/sh";
+#endif
+  testing::Subprocess ended({"/bin/sh", "-c", "exit 0"}, {});
+  ASSERT_EQ(ended.wait(10s), 0);
+  testing::Subprocess running({"/bin/sh", "-c", "exec sleep 60"}, {});
+  const std::string gone = std::to_string(ended.pid());
+  const std::string live = std::to_string(running.pid());
+  const std::filesystem::path state = dir / "state";
+  const std::filesystem::path archive = state / "chat_history_archive";
+  struct {
+    std::filesystem::path file;
+    bool removed;
+    bool written_before_its_process = false;
+  } cases[] = {
+      {state / ("feedback.csv.tmp-" + gone + "-0"), true},
+      {state / ("chat_history.json.tmp-" + gone + "-12"), true},
+      {state / ("dashboard.html.tmp-" + gone + "-3"), true},
+      {archive / ("chat_history_20260101_090000.json.tmp-" + gone + "-1"), true},
+      {state / ("card_status.csv.tmp-" + live + "-4"), true, true},  // the id was reused
+      {state / ("card_status.csv.tmp-" + live + "-5"), false},       // a rewrite in progress
+      {state / ("feedback.csv.tmp-" + gone), false},
+      {state / ("feedback.csv.tmp-" + gone + "-1x"), false},
+      {state / ("feedback.csv.tmp-x" + gone + "-1"), false},
+      {state / ("notes.csv.tmp-" + gone + "-0"), false},
+      {state / "feedback.csv.lock", false},
+      {archive / ("notes.json.tmp-" + gone + "-1"), false},
+  };
+  for (const auto& c : cases) {
+    testing::write_text(c.file, "x");
+    if (c.written_before_its_process) {
+      std::filesystem::last_write_time(c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+  }
+  testing::Subprocess child({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server"},
+                            testing::console_server_env(state, port, dir / "bin"));
+  ASSERT_EQ(child.read_lines(2, 10s).rfind("대시보드 서버 시작", 0), 0u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(c.file), !c.removed) << platform::path_to_utf8(c.file.filename());
+  }
 }
 
 TEST_F(ConsoleTest, PortTakenPrintsTheMessageAndEndsAtOnce) {

@@ -137,6 +137,29 @@ TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
   auto r = get("/open?path=" + encoded);
   EXPECT_EQ(r.status, 204);
   EXPECT_EQ(server.opened(), std::vector<std::string>{platform::path_to_utf8(file)});
+
+  // A request that says it comes from a page of another origin opens nothing.
+  const std::string own = "http://127.0.0.1:" + std::to_string(server.port());
+  struct {
+    std::vector<std::string> headers;
+    bool opens;
+  } origins[] = {
+      {{"Sec-Fetch-Site: cross-site"}, false},
+      {{"Sec-Fetch-Site: same-site", "Referer: " + own + "/"}, false},
+      {{"Origin: http://attacker.example"}, false},
+      {{"Origin: null"}, false},
+      {{"Referer: http://127.0.0.1:1/page.html"}, false},
+      {{"Referer: " + own + ".attacker.example/"}, false},
+      {{"Sec-Fetch-Site: same-origin", "Referer: " + own + "/?month=2026-03"}, true},
+      {{"Sec-Fetch-Site: none"}, true},
+      {{"Origin: " + own}, true},
+  };
+  std::size_t opens = 1;
+  for (const auto& c : origins) {
+    EXPECT_EQ(send_raw(server.port(), make_request("GET", "/open?path=" + encoded, server.port(), c.headers)).status, 204);
+    opens += c.opens ? 1 : 0;
+  }
+  EXPECT_EQ(server.opened().size(), opens);
 }
 
 TEST_F(HandlerTest, OptionsAnswersWithServerAndDateOnly) {

@@ -195,6 +195,28 @@ TEST_F(SearchTest, InvalidUtf8InQueryOrRowsIsNoError) {
   EXPECT_TRUE(search("\xed\xa0\x80\xed\xa0\x80").empty());
 }
 
+// Up to 64 words every word is searched, a repeated one twice; a longer query
+// is searched by its first 64 distinct words, each once.
+TEST_F(SearchTest, LongQueriesUseTheirFirstDistinctWordsOnce) {
+  long long a = add("가가 내용");
+  long long b = add("나나 내용");
+  long long c = add("다다 내용");
+  auto query = [](int fillers) {
+    std::string words = "나나 가가 가가";
+    for (int i = 0; i < fillers; ++i) words += " 없" + std::to_string(i);
+    return words + " 다다";
+  };
+  struct {
+    int fillers;
+    Ids expected;
+  } cases[] = {
+      {60, {a, b, c}},  // 64 words: 가가 scores twice
+      {61, {b, a, c}},  // 65 words: 가가 once, ties keep their order; 다다 is the 64th distinct
+      {62, {b, a}},     // 66 words: 다다 is the 65th distinct and is left out
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(query(c.fillers)), c.expected) << c.fillers << " fillers";
+}
+
 TEST_F(SearchTest, FileThatIsNotADatabaseIsAnError) {
   testing::write_text(db, std::string(4096, 'x'));
   EXPECT_THROW(search_documents(db, "공문"), std::runtime_error);

@@ -65,6 +65,8 @@ Subprocess::~Subprocess() {
   if (state_->out_fd >= 0) ::close(state_->out_fd);
 }
 
+int Subprocess::pid() const { return static_cast<int>(state_->pid); }
+
 std::string Subprocess::read_lines(int lines, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   auto count = [&] { return static_cast<int>(std::count(buffered_.begin(), buffered_.end(), '\n')); };

@@ -126,6 +126,8 @@ std::string Subprocess::read_lines(int lines, std::chrono::milliseconds timeout)
   return buffered_;
 }
 
+int Subprocess::pid() const { return static_cast<int>(state_->process.dwProcessId); }
+
 void Subprocess::interrupt() { ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->process.dwProcessId); }
 
 std::optional<int> Subprocess::wait(std::chrono::milliseconds timeout) {

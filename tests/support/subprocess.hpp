@@ -29,6 +29,8 @@ class Subprocess {
   // The exit status, or nothing when the child still runs after `timeout`.
   // On POSIX a child ended by a signal gives 128 + the signal number.
   std::optional<int> wait(std::chrono::milliseconds timeout);
+  // The child's process id.
+  int pid() const;
 
  private:
   struct State;

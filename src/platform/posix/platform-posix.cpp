@@ -94,6 +94,13 @@ void release_allocator_memory() {
 #endif
 }
 
+void ignore_file_size_signal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void wait_for_interrupt() {
   struct sigaction action {};
   action.sa_handler = on_interrupt;

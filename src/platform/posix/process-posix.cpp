@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <limits>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -39,7 +44,7 @@ void isolate(SpawnAttributes& attr) {
   sigemptyset(&none);
   sigset_t reset;
   sigemptyset(&reset);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&reset, sig);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGXFSZ}) sigaddset(&reset, sig);
   ::posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(attr.get(), 0);
   ::posix_spawnattr_setsigmask(attr.get(), &none);
@@ -151,5 +156,53 @@ ProgramCall file_argument_call(const FileArgumentCommand& command) {
 std::string shell_quoted(std::string_view text) { return sh_quoted(text); }
 
 std::string shell_word(std::string_view text) { return sh_word(text); }
+
+namespace {
+
+// The kernel's boot time in seconds since the epoch ("btime" of /proc/stat),
+// or nothing where there is no /proc.
+std::optional<long long> boot_time() {
+  std::ifstream in("/proc/stat");
+  for (std::string key; in >> key;) {
+    if (key == "btime") {
+      long long seconds = 0;
+      if (in >> seconds) return seconds;
+      return std::nullopt;
+    }
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) {
+    // Without /proc only whether the process runs can be asked.
+    bool runs = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return runs ? std::optional(std::chrono::system_clock::time_point::min()) : std::nullopt;
+  }
+  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The command name in parentheses may hold blanks and parentheses itself.
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state.empty()) return std::nullopt;
+  if (state == "Z" || state == "X") return std::nullopt;
+  // Fields 4 to 21 come before the start time (field 22), in clock ticks since boot.
+  std::string skipped;
+  for (int field = 4; field <= 21; ++field) fields >> skipped;
+  unsigned long long ticks = 0;
+  std::optional<long long> boot = boot_time();
+  long per_second = ::sysconf(_SC_CLK_TCK);
+  if (!(fields >> ticks) || !boot || per_second <= 0) return std::chrono::system_clock::time_point::min();
+  auto since_boot = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(ticks) / static_cast<double>(per_second)));
+  return std::chrono::system_clock::time_point(std::chrono::seconds(*boot)) + since_boot;
+}
 
 }  // namespace dashboard::platform

@@ -59,7 +59,7 @@ DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& 
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
   UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
@@ -69,11 +69,14 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   }
   std::string out;
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) out.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    out.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, max_bytes)));
+  }
   char buffer[65536];
-  for (;;) {
+  while (out.size() < max_bytes) {
     DWORD n = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) throw io_error("cannot read", path, ::GetLastError());
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, max_bytes - out.size()));
+    if (!::ReadFile(file.get(), buffer, want, &n, nullptr)) throw io_error("cannot read", path, ::GetLastError());
     if (n == 0) break;
     out.append(buffer, n);
   }

@@ -163,6 +163,9 @@ void wait_for_interrupt() {
   }
 }
 
+// A write past a quota fails with an error here; no signal ends the process.
+void ignore_file_size_signal() {}
+
 // The system heap hands large blocks back when they are freed and keeps no
 // arena per thread: nothing to bound, nothing to give back.
 void bound_allocator_memory() {}

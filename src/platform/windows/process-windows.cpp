@@ -213,4 +213,29 @@ std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }
 
 std::string shell_word(std::string_view text) { return cmd_word(text); }
 
+std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFLL) return std::nullopt;
+  UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  if (!process) {
+    // Another user's process, or a protected one, runs but keeps its times.
+    return ::GetLastError() == ERROR_ACCESS_DENIED ? std::optional(std::chrono::system_clock::time_point::min())
+                                                   : std::nullopt;
+  }
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return std::nullopt;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+    return std::chrono::system_clock::time_point::min();
+  }
+  // FILETIME counts 100 ns steps from 1601-01-01, 11644473600 s before 1970.
+  ULARGE_INTEGER steps{};
+  steps.LowPart = created.dwLowDateTime;
+  steps.HighPart = created.dwHighDateTime;
+  constexpr unsigned long long EPOCH_STEPS = 116444736000000000ULL;
+  if (steps.QuadPart < EPOCH_STEPS) return std::chrono::system_clock::time_point::min();
+  auto since_epoch = std::chrono::duration<long long, std::ratio<1, 10000000>>(steps.QuadPart - EPOCH_STEPS);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
 }  // namespace dashboard::platform
