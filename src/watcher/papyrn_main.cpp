@@ -10,11 +10,14 @@
 #include "platform/interrupt.hpp"
 #include "platform/platform.hpp"
 #include "server/server_config.hpp"
+#include "server/state_cleanup.hpp"
 #include "watcher/watcher.hpp"
 
 int main(int argc, char** argv) {
   namespace platform = dashboard::platform;
   platform::use_utf8_console();
+  // A write past a file-size limit fails and is retried like a full disk.
+  platform::ignore_file_size_signal();
   bool all = false;
   for (const std::string& arg : platform::program_arguments(argc, argv)) {
     if (arg == "--all") {
@@ -26,6 +29,7 @@ int main(int argc, char** argv) {
   }
   auto config = dashboard::server::load_config_or_report(std::cerr);
   if (!config) return 1;
+  dashboard::server::remove_stale_temporary_files(config->settings);
   dashboard::watcher::WatcherSettings settings;
   try {
     settings = dashboard::watcher::watcher_settings_from_environment(config->settings);
