@@ -13,6 +13,11 @@
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 
+#if DASHBOARD_WITH_PDF
+#include "extract/pdf_worker/pdf_worker.hpp"
+#include "extract/pdf_worker/protocol.hpp"
+#endif
+
 namespace {
 
 using namespace dashboard;
@@ -35,6 +40,10 @@ std::string json_line(const std::string& file, const extract::Result& result) {
 int main(int argc, char** argv) {
   platform::use_utf8_console();
   std::vector<std::string> args = platform::program_arguments(argc, argv);
+#if DASHBOARD_WITH_PDF
+  // The PDF reader's worker process: for the program itself, not for people.
+  if (!args.empty() && args[0] == extract::pdf_worker::OPTION) return extract::pdf_worker::run(args);
+#endif
   bool text_only = false;
   std::vector<std::string> files;
   bool options_done = false;

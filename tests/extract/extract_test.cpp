@@ -63,6 +63,10 @@ TEST(ExtractSamples, EachGivesItsStatusAndTheReferenceText) {
     SCOPED_TRACE(s.file);
     Result r = extract_file(samples_dir() / s.file);
     EXPECT_EQ(kind_name(r.kind), kind_name(kind_of(s.format)));
+    if (kind_of(s.format) == Kind::pdf && !DASHBOARD_WITH_PDF) {
+      EXPECT_EQ(status_name(r.status), status_name(Status::unsupported));
+      continue;
+    }
     // Near-empty: the PDF without a text layer has none; the one-field form
     // is a document with a few words.
     Status expected = s.status == "ok" || kind_of(s.format) != Kind::pdf ? Status::ok : Status::no_text;
