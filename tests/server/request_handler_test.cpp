@@ -159,7 +159,7 @@ TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
     EXPECT_EQ(send_raw(server.port(), make_request("GET", "/open?path=" + encoded, server.port(), c.headers)).status, 204);
     opens += c.opens ? 1 : 0;
   }
-  EXPECT_EQ(server.opened().size(), opens);
+  EXPECT_EQ(server.opened(opens).size(), opens);
 }
 
 TEST_F(HandlerTest, OptionsAnswersWithServerAndDateOnly) {

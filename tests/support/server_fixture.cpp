@@ -1,6 +1,7 @@
 // Server fixture for tests.
 #include "support/server_fixture.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -76,6 +77,15 @@ ServerFixture::ServerFixture() {
 ServerFixture::~ServerFixture() {
   server_->stop();
   restore_env(replaced_env_);
+}
+
+std::vector<std::string> ServerFixture::opened(std::size_t expected) const {
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+    std::string text = read_text(dir_.path() / "opened.log");
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= expected) break;
+  }
+  return opened();
 }
 
 std::vector<std::string> ServerFixture::opened() const {

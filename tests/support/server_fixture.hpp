@@ -29,6 +29,10 @@ class ServerFixture {
   const std::filesystem::path& dir() const { return dir_.path(); }
   // What the fake opener was asked to open, one entry per call, in order.
   std::vector<std::string> opened() const;
+  // The same, once at least `expected` files were opened or a long wait is
+  // over: for a test that opens several in a row, each of which the opener
+  // takes its time over.
+  std::vector<std::string> opened(std::size_t expected) const;
 
  private:
   TempDir dir_;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,18 @@ class WatcherProgram : public ::testing::Test {
 
   std::vector<store::DocumentRow> rows() {
     if (!std::filesystem::exists(db)) return {};
-    auto list = store::list_documents(db, 100000);
+    std::vector<store::DocumentRow> list;
+    // The watcher may hold the database past the busy wait on a loaded
+    // machine (under Wine above all); the test reads again instead of failing.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        list = store::list_documents(db, 100000);
+        break;
+      } catch (const std::exception& e) {
+        if (attempt >= 5 || std::string_view(e.what()).find("locked") == std::string_view::npos) throw;
+        std::this_thread::sleep_for(200ms);
+      }
+    }
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return list;
   }
