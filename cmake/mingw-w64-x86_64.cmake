@@ -35,10 +35,11 @@ set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
 set(ENV{PKG_CONFIG_LIBDIR} "${DASHBOARD_WINDOWS_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Windows 10 and later, wide-character Win32 API, and no min/max macros.
-set(WINDOWS_DEFINES "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN")
+# Windows 10 and later, wide-character Win32 API, and in C++ no min/max
+# macros (C sources of the libraries, libzip's among them, use them).
+set(WINDOWS_DEFINES "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN")
 string(APPEND CMAKE_C_FLAGS_INIT " ${WINDOWS_DEFINES}")
-string(APPEND CMAKE_CXX_FLAGS_INIT " ${WINDOWS_DEFINES}")
+string(APPEND CMAKE_CXX_FLAGS_INIT " ${WINDOWS_DEFINES} -DNOMINMAX")
 # Executables carry the C and C++ runtimes and winpthreads, so they need no DLL beside them.
 string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static -static-libgcc -static-libstdc++")
 string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -static-libgcc -static-libstdc++")

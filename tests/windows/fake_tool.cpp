@@ -20,8 +20,6 @@
 // TEXT is taken as it stands, with \n \r \t \\ and \xHH standing for their bytes.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -104,11 +102,10 @@ void write_handle(DWORD which, const std::string& bytes) {
 
 }  // namespace
 
-int main() {
-  int argc = 0;
-  wchar_t** wide_argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(utf8(wide_argv[i]));
+// The arguments come through the platform layer, as papyrn-extract's do, so
+// that every test starting this tool also checks how they are read.
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = dashboard::platform::program_arguments(argc, argv);
   if (!args.empty() && args[0] == "--sleep-for-ever") {
     ::Sleep(INFINITE);
     return 0;

@@ -1,6 +1,7 @@
 # What only the Windows tests need, included by CMakeLists.txt in a Windows
-# build: the fake tool, the Wine prefix's setup, and the end-to-end check of the
-# console server that Linux drives from outside Wine.
+# build: the fake tool, the Wine prefix's setup, the end-to-end checks of the
+# console server and of papyrn-extract that Linux drives from outside Wine, and
+# the tests of the prefix's own iconv.
 
 # fake-tool.exe stands in for claude, codex, Edge and the desktop's opener.
 add_executable(fake-tool tests/windows/fake_tool.cpp)
@@ -43,3 +44,18 @@ set_target_properties(fake-webview2 PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBro
 if(TARGET app_tests)
   add_dependencies(app_tests fake-webview2)
 endif()
+
+# papyrn-extract started from the command line with Korean names, under Wine.
+add_test(NAME extract_command_line_under_wine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/extract-e2e ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin
+                 ${CMAKE_SOURCE_DIR}/tests/extract/samples)
+set_tests_properties(extract_command_line_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+
+# The prefix's own iconv, which poppler's C++ interface converts its text with.
+find_path(DASHBOARD_ICONV_INCLUDE iconv.h REQUIRED)
+find_library(DASHBOARD_ICONV_LIBRARY iconv REQUIRED)
+add_executable(iconv_tests tests/windows/iconv_test.cpp)
+target_include_directories(iconv_tests PRIVATE ${DASHBOARD_ICONV_INCLUDE})
+target_link_libraries(iconv_tests PRIVATE ${DASHBOARD_ICONV_LIBRARY} GTest::gtest_main)
+gtest_discover_tests(iconv_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                     PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix)

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/paths.hpp"
@@ -115,13 +116,17 @@ std::string file_url(const std::filesystem::path& absolute_path) {
 
 void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
 
+// The list CommandLineToArgvW returns is one LocalAlloc block, freed on every
+// path, a throwing push_back's included.
 std::vector<std::string> program_arguments(int, char**) {
+  struct LocalFreer {
+    void operator()(wchar_t** list) const { ::LocalFree(list); }
+  };
   int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return {};
+  std::unique_ptr<wchar_t*, LocalFreer> wide(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  if (!wide) throw std::runtime_error("cannot split the command line");
   std::vector<std::string> out;
-  for (int i = 1; i < count; ++i) out.push_back(detail::to_utf8(wide[i]));
-  ::LocalFree(wide);
+  for (int i = 1; i < count; ++i) out.push_back(detail::to_utf8(wide.get()[i]));
   return out;
 }
 
