@@ -49,6 +49,12 @@ function replyIsOk(reply) {
   return !!(reply && reply.ok === true);
 }
 
+// The server's reason for a refused card change (a file held open by another
+// program), or empty text when it gave none.
+function refusalReason(reply) {
+  return reply && typeof reply.error === 'string' ? reply.error : '';
+}
+
 function reloadPage() {
   location.reload();
 }
@@ -91,7 +97,7 @@ function addCardNote(btn) {
   postJsonWithToken('/feedback', { text: text, doc_key: card.getAttribute('data-group') || '' }).then(
     function (reply) {
       if (replyIsOk(reply)) reloadPage();
-      else if (status) status.textContent = '저장 실패';
+      else if (status) status.textContent = refusalReason(reply) || '저장 실패';
     },
     function () {
       if (status) status.textContent = CONNECTION_FAILURE_TEXT;
@@ -106,7 +112,10 @@ function toggledMark(card, attribute, clicked) {
 
 function postMarkAndReload(path, payload) {
   postJsonWithToken(path, payload).then(
-    function (reply) { if (replyIsOk(reply)) reloadPage(); },
+    function (reply) {
+      if (replyIsOk(reply)) reloadPage();
+      else if (refusalReason(reply)) alert(refusalReason(reply));
+    },
     function () {});
 }
 
@@ -153,7 +162,7 @@ function linkCard(btn) {
   postJsonWithToken('/link-card', { filename: String(members[0]), group_key: groupKey.trim(), part: part.trim() }).then(
     function (reply) {
       if (replyIsOk(reply)) reloadPage();
-      else alert('연결 실패');
+      else alert(refusalReason(reply) || '연결 실패');
     },
     function () { alert(SHORT_CONNECTION_FAILURE_TEXT); });
 }

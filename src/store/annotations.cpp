@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "common/clock.hpp"
@@ -30,6 +32,10 @@ const std::vector<std::string_view> GROUP_LINKS_HEADER = {"filename", "group_key
 const std::vector<std::string_view> SCHEDULE_HEADER = {"date", "organization", "filename", "deadline_text",
                                                        "group_key"};
 constexpr std::string_view DEFAULT_PART = "첨부";
+// How long a change waits for another program to let go of its file: our own
+// readers hold a file for a moment only, so a file still held after this is
+// open in another program, and the user is told so at once.
+constexpr std::chrono::milliseconds ANNOTATION_PATIENCE{300};
 
 // A file read as its header row and the rows below it.
 struct Table {
@@ -44,6 +50,22 @@ struct Table {
     return std::nullopt;
   }
 };
+
+// Runs `change` again while another program holds its file, for as long as
+// ANNOTATION_PATIENCE allows; then the FileInUse reaches the caller.
+template <typename Change>
+void patiently(Change change) {
+  const auto give_up = std::chrono::steady_clock::now() + ANNOTATION_PATIENCE;
+  for (;;) {
+    try {
+      change();
+      return;
+    } catch (const platform::FileInUse&) {
+      if (std::chrono::steady_clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::optional<Table> read_table(const fs::path& path) {
   std::optional<std::string> text = platform::read_file(path);
@@ -96,9 +118,10 @@ std::string file_text(const std::vector<std::string_view>& header, const std::ve
 }
 
 void rewrite(const fs::path& path, const std::vector<std::string_view>& header,
-             const std::vector<std::vector<std::string_view>>& rows, bool durable = true) {
+             const std::vector<std::vector<std::string_view>>& rows, bool durable = true,
+             std::chrono::milliseconds patience = ANNOTATION_PATIENCE) {
   platform::create_parent_dirs(path);
-  platform::replace_file(path, file_text(header, rows), durable);
+  platform::replace_file(path, file_text(header, rows), durable, patience);
 }
 
 void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
@@ -165,7 +188,7 @@ void append_feedback(const common::Settings& settings, const std::string& text, 
   std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
   if (rows.empty()) {
     // A missing file, or one without even a header row: start it afresh.
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row);
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row, true, ANNOTATION_PATIENCE);
     return;
   }
   const CsvRow& header = rows.front();
@@ -174,14 +197,14 @@ void append_feedback(const common::Settings& settings, const std::string& text, 
     std::vector<std::vector<std::string_view>> upgraded;
     upgraded.reserve(rows.size());
     for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row);
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row, true, ANNOTATION_PATIENCE);
     return;
   }
   // A hand-edited file may lack the final line end; the new row must not join
   // the last memo.
   char last = existing->back();
   if (last != '\n' && last != '\r') row.insert(0, "\r\n");
-  platform::append_file(path, row);
+  patiently([&] { platform::append_file(path, row); });
 }
 
 OrderedMap<std::string> read_card_status(const common::Settings& settings) {
@@ -252,8 +275,10 @@ void write_schedule_csv(const common::Settings& settings, const std::vector<Sche
   rows.reserve(cells.size());
   for (const auto& row : cells) rows.push_back({row.begin(), row.end()});
   // Rewritten whole on every render and never read back: a plain replacement,
-  // without the change lock and without waiting for the disk.
-  rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false);
+  // without the change lock, without waiting for the disk, and tried once, so
+  // that a spreadsheet program holding the export open costs a page load
+  // nothing.
+  rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false, std::chrono::milliseconds(0));
 }
 
 int delete_documents(const common::Settings& settings, const std::vector<std::string>& filenames) {
