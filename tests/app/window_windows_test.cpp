@@ -245,5 +245,26 @@ TEST(WindowEntry, PortSettingThatIsNotANumberEndsWithStatusOne) {
   }
 }
 
+// State inside a folder that OneDrive syncs: the window entry says why in a
+// message box and does not start; the console entry prints the same.
+TEST(WindowEntry, StateInASyncedFolderIsRefusedAtStart) {
+  for (const char* variable : {"OneDrive", "OneDriveCommercial", "OneDriveConsumer"}) {
+    SCOPED_TRACE(variable);
+    testing::TempDir dir;
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"PAPYRN_DASHBOARD_PORT", std::to_string(testing::free_port())},
+        {"PAPYRN_DASHBOARD_DB", path_to_utf8(dir / "OneDrive" / "state" / "dashboard.db")},
+        {variable, path_to_utf8(dir / "OneDrive")}};
+    testing::Subprocess app({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"}, env);
+    ShownWindow box = wait_for_window(L"#32770");
+    ASSERT_NE(box.handle, nullptr) << "no message box";
+    ::PostMessageW(box.handle, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(app.wait(10s), 1);
+
+    testing::Subprocess console({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server.exe"}, env);
+    EXPECT_EQ(console.wait(10s), 1);
+  }
+}
+
 }  // namespace
 }  // namespace dashboard::app

@@ -52,6 +52,9 @@ std::string file_url(const std::filesystem::path& absolute_path) { return "file:
 
 // Terminals here take UTF-8 as it is.
 void use_utf8_console() {}
+void restore_console() {}
+// A terminal always belongs to whoever started the program.
+void wait_for_key_if_console_is_own() {}
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + std::max(argc, 0));
