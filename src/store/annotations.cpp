@@ -117,16 +117,16 @@ std::string file_text(const std::vector<std::string_view>& header, const std::ve
   return out;
 }
 
+// One attempt: a change that meets its file held by another program is run
+// again whole by patiently(), its reading included.
 void rewrite(const fs::path& path, const std::vector<std::string_view>& header,
-             const std::vector<std::vector<std::string_view>>& rows, bool durable = true,
-             std::chrono::milliseconds patience = ANNOTATION_PATIENCE) {
+             const std::vector<std::vector<std::string_view>>& rows, bool durable = true) {
   platform::create_parent_dirs(path);
-  platform::replace_file(path, file_text(header, rows), durable, patience);
+  platform::replace_file(path, file_text(header, rows), durable, std::chrono::milliseconds(0));
 }
 
-void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
-                   const std::string& value) {
-  platform::FileLock lock(path);
+void change_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
+                      const std::string& value) {
   OrderedMap<std::string> map = read_key_values(path, header[1]);
   auto it = std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == key; });
   if (!value.empty()) {
@@ -144,6 +144,12 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
   rewrite(path, header, rows);
 }
 
+void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
+                   const std::string& value) {
+  platform::FileLock lock(path);
+  patiently([&] { change_key_value(path, header, key, value); });
+}
+
 // The export is opened in a spreadsheet program, and its cells come from
 // analysis fields that an AI wrote from documents of other organisations: a
 // cell that begins like a formula is written with a leading apostrophe, which
@@ -151,6 +157,51 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
 std::string spreadsheet_text(const std::string& cell) {
   if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos) return "'" + cell;
   return cell;
+}
+
+void add_memo_row(const fs::path& path, std::string row) {
+  std::optional<std::string> existing = platform::read_file(path);
+  std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
+  if (rows.empty()) {
+    // A missing file, or one without even a header row: start it afresh.
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row, true, std::chrono::milliseconds(0));
+    return;
+  }
+  const CsvRow& header = rows.front();
+  if (header.size() == 2 && header[0] == OLD_FEEDBACK_HEADER[0] && header[1] == OLD_FEEDBACK_HEADER[1]) {
+    // The earlier two-column form: carry its memos over with an empty doc_key.
+    std::vector<std::vector<std::string_view>> upgraded;
+    upgraded.reserve(rows.size());
+    for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row, true, std::chrono::milliseconds(0));
+    return;
+  }
+  // A hand-edited file may lack the final line end; the new row must not join
+  // the last memo.
+  char last = existing->back();
+  if (last != '\n' && last != '\r') row.insert(0, "\r\n");
+  platform::append_file(path, row);
+}
+
+void change_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
+                       const std::string& part) {
+  const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
+  OrderedMap<GroupLink> links = read_group_links(settings);
+  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
+  if (!group_key.empty()) {
+    GroupLink link{group_key, part.empty() ? std::string(DEFAULT_PART) : part};
+    if (it != links.end()) {
+      it->second = std::move(link);
+    } else {
+      links.emplace_back(filename, std::move(link));
+    }
+  } else if (it != links.end()) {
+    links.erase(it);
+  }
+  std::vector<std::vector<std::string_view>> rows;
+  rows.reserve(links.size());
+  for (const auto& [name, link] : links) rows.push_back({name, link.group_key, link.part});
+  rewrite(path, GROUP_LINKS_HEADER, rows);
 }
 
 }  // namespace
@@ -183,28 +234,7 @@ void append_feedback(const common::Settings& settings, const std::string& text, 
   platform::FileLock lock(path);
   std::string row;
   common::append_csv_row(row, {common::local_iso_timestamp(), doc_key, text});
-
-  std::optional<std::string> existing = platform::read_file(path);
-  std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
-  if (rows.empty()) {
-    // A missing file, or one without even a header row: start it afresh.
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row, true, ANNOTATION_PATIENCE);
-    return;
-  }
-  const CsvRow& header = rows.front();
-  if (header.size() == 2 && header[0] == OLD_FEEDBACK_HEADER[0] && header[1] == OLD_FEEDBACK_HEADER[1]) {
-    // The earlier two-column form: carry its memos over with an empty doc_key.
-    std::vector<std::vector<std::string_view>> upgraded;
-    upgraded.reserve(rows.size());
-    for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row, true, ANNOTATION_PATIENCE);
-    return;
-  }
-  // A hand-edited file may lack the final line end; the new row must not join
-  // the last memo.
-  char last = existing->back();
-  if (last != '\n' && last != '\r') row.insert(0, "\r\n");
-  patiently([&] { platform::append_file(path, row); });
+  patiently([&] { add_memo_row(path, row); });
 }
 
 OrderedMap<std::string> read_card_status(const common::Settings& settings) {
@@ -244,25 +274,10 @@ OrderedMap<GroupLink> read_group_links(const common::Settings& settings) {
 
 void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
                     const std::string& part) {
-  const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
-  platform::FileLock lock(path);
-  OrderedMap<GroupLink> links = read_group_links(settings);
-  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
-  if (!group_key.empty()) {
-    GroupLink link{group_key, part.empty() ? std::string(DEFAULT_PART) : part};
-    if (it != links.end()) {
-      it->second = std::move(link);
-    } else {
-      links.emplace_back(filename, std::move(link));
-    }
-  } else if (it != links.end()) {
-    links.erase(it);
-  }
-  std::vector<std::vector<std::string_view>> rows;
-  rows.reserve(links.size());
-  for (const auto& [name, link] : links) rows.push_back({name, link.group_key, link.part});
-  rewrite(path, GROUP_LINKS_HEADER, rows);
+  platform::FileLock lock(settings.GROUP_LINKS_CSV_PATH);
+  patiently([&] { change_group_link(settings, filename, group_key, part); });
 }
+
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items) {
   std::vector<std::array<std::string, 5>> cells;
@@ -278,7 +293,7 @@ void write_schedule_csv(const common::Settings& settings, const std::vector<Sche
   // without the change lock, without waiting for the disk, and tried once, so
   // that a spreadsheet program holding the export open costs a page load
   // nothing.
-  rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false, std::chrono::milliseconds(0));
+  rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false);
 }
 
 int delete_documents(const common::Settings& settings, const std::vector<std::string>& filenames) {

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/json_text.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "store/annotations.hpp"
 #include "support/fake_tool.hpp"
@@ -81,6 +82,7 @@ TEST_F(FileHeldOpenTest, ACardChangeIsRefusedWithTheFileNamed) {
 }
 
 TEST_F(FileHeldOpenTest, APageLoadDoesNotWaitForTheScheduleExport) {
+  platform::create_parent_dirs(server.settings().SCHEDULE_CSV_PATH);
   platform::replace_file(server.settings().SCHEDULE_CSV_PATH, "old");
   hold(server.settings().SCHEDULE_CSV_PATH);
   auto start = std::chrono::steady_clock::now();
