@@ -11,6 +11,7 @@
 #include "common/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
 
@@ -107,8 +108,33 @@ std::string without_quote_like_chars(std::string_view text) {
   return common::from_u32(kept);
 }
 
+namespace {
+
+// A tool writes UTF-8, but cmd's own messages ("'claude'은(는) 내부 또는 외부
+// 명령...") come in the console's code page: each line that is not UTF-8 is
+// read in that code page, and only what is valid in neither is replaced.
+std::string decoded_output(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    if (common::is_valid_utf8(line)) {
+      out += line;
+    } else if (std::optional<std::string> converted = platform::from_console_code_page(line)) {
+      out += *converted;
+    } else {
+      out += common::make_valid_utf8(line);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string read_back(const std::filesystem::path& path) {
-  std::string text = common::make_valid_utf8(platform::read_file(path).value_or(""));
+  std::string text = decoded_output(platform::read_file(path).value_or(""));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dashboard::platform {
@@ -32,6 +34,12 @@ void restore_console();
 // waits for a key. Returns at once where the console is shared (a command
 // prompt), or there is none.
 void wait_for_key_if_console_is_own();
+
+// Text that a console program wrote in the console's own code page, as UTF-8:
+// on Windows the OEM code page (949 on Korean Windows), which cmd's own
+// messages come in; nothing where there is no such code page (POSIX) or the
+// bytes are not valid in it.
+std::optional<std::string> from_console_code_page(std::string_view bytes);
 
 // The program's arguments after its name, as UTF-8: argv itself on POSIX; on
 // Windows the wide command line, since the narrow argv has lost every Korean

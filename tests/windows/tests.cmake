@@ -59,3 +59,13 @@ target_include_directories(iconv_tests PRIVATE ${DASHBOARD_ICONV_INCLUDE})
 target_link_libraries(iconv_tests PRIVATE ${DASHBOARD_ICONV_LIBRARY} GTest::gtest_main)
 gtest_discover_tests(iconv_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
                      PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix)
+
+# The backend's reading of cmd's messages in the Korean console code page: the
+# same test once more in a Korean locale, where Wine's OEM code page is 949 (in
+# the suite's own locale it skips itself).
+if(TARGET chat_tests)
+  add_test(NAME cli_backend_in_code_page_949
+           COMMAND chat_tests --gtest_filter=CliBackendTest.KoreanConsoleLinesAreReadInTheConsolesCodePage)
+  set_tests_properties(cli_backend_in_code_page_949 PROPERTIES ENVIRONMENT "LC_ALL=ko_KR.UTF-8;LANG=ko_KR.UTF-8"
+                       FAIL_REGULAR_EXPRESSION "SKIPPED" FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+endif()

@@ -51,6 +51,8 @@ bool open_with_default_app(const std::string& path_or_url) {
 std::string file_url(const std::filesystem::path& absolute_path) { return "file://" + path_to_utf8(absolute_path); }
 
 // Terminals here take UTF-8 as it is.
+std::optional<std::string> from_console_code_page(std::string_view) { return std::nullopt; }
+
 void use_utf8_console() {}
 void restore_console() {}
 // A terminal always belongs to whoever started the program.

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -114,6 +115,18 @@ std::string file_url(const std::filesystem::path& absolute_path) {
     }
   }
   return url;
+}
+
+std::optional<std::string> from_console_code_page(std::string_view bytes) {
+  if (bytes.empty()) return std::string();
+  if (bytes.size() > INT_MAX) return std::nullopt;
+  const UINT code_page = ::GetOEMCP();
+  const int size = static_cast<int>(bytes.size());
+  int n = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+  return detail::to_utf8(wide);
 }
 
 namespace {
