@@ -216,6 +216,9 @@ TEST_F(CliBackendTest, KoreanConsoleLinesAreReadInTheConsolesCodePage) {
     use("claude", fake_tool(c.behaviour));
     EXPECT_EQ(call(), c.expected) << c.behaviour;
   }
+  // Bytes valid in neither are replaced in a failure text too.
+  use("claude", fake_tool("out bad \\xff\\r\\n\nexit 5\n"));
+  EXPECT_EQ(failure_of(), "claude CLI 호출 실패(종료 코드 5): bad \xEF\xBF\xBD\n");
 }
 
 TEST_F(CliBackendTest, ClaudeConventionFailureTexts) {
@@ -231,7 +234,6 @@ TEST_F(CliBackendTest, ClaudeConventionFailureTexts) {
       {"claude", "out partial answer\\r\\n\nexit 1\n", "claude CLI 호출 실패(종료 코드 1): partial answer\n"},
       {"gemini", "exit 2\n", "gemini CLI 호출 실패(종료 코드 2): "},
       {"claude", "out " + long_output + "\nexit 1\n", "claude CLI 호출 실패(종료 코드 1): " + repeated("가", 500)},
-      {"claude", "out bad \\xff\\r\\n\nexit 5\n", "claude CLI 호출 실패(종료 코드 5): bad \xEF\xBF\xBD\n"},
   };
   for (const auto& c : cases) {
     use(c.provider, fake_tool(c.behaviour));

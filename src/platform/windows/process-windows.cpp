@@ -1,4 +1,4 @@
-// The command runner on Windows: cmd.exe /c "<command>" (or a program with its
+// The command runner on Windows: cmd.exe /d /v:off /c "<command>" (or a program with its
 // arguments) started suspended and without a console window inside a Job
 // object that kills everything in it when it closes, then resumed. Its standard
 // streams are the null device, and those are the only handles it inherits, so
@@ -191,9 +191,12 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
 
 CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
   const std::string interpreter = command_interpreter();
-  // cmd takes the outer pair of quotes off again and runs what is inside.
+  // /d: no AutoRun command from the registry (conda, Clink and the like put
+  // theirs there) runs before ours; /v:off: "!NAME!" in the command stays as
+  // it is even where the registry turns delayed expansion on. cmd takes the
+  // outer pair of quotes off again and runs what is inside.
   std::string line = windows_argument(interpreter);
-  line.append(" /c \"").append(command).append("\"");
+  line.append(" /d /v:off /c \"").append(command).append("\"");
   return run_in_job(line, timeout, std::move(stop), interpreter);
 }
 
