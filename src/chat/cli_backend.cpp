@@ -202,16 +202,27 @@ std::string call_cli_codex(const common::ChatSettings& chat, const common::Json&
   return common::trim(result);
 }
 
+std::string antigravity_input(const common::ChatSettings& chat, const platform::FileArgumentCommand& command,
+                              const common::Json& history, const std::string& message,
+                              const std::string& system_prompt) {
+  common::Json turns = recent_turns(chat, history);
+  for (;;) {
+    std::string text = without_quote_like_chars(combined_input(chat, turns, message, system_prompt));
+    if (platform::file_argument_fits(command, platform::with_native_line_ends(text))) return text;
+    if (turns.empty()) throw BackendError(std::string(ANTIGRAVITY_TOO_LONG));
+    turns.erase(turns.begin());
+  }
+}
+
 std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
                                  const std::string& message, const std::string& system_prompt,
                                  std::stop_token stop) {
-  std::string combined = without_quote_like_chars(combined_input(chat, history, message, system_prompt));
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   const std::filesystem::path output_path = dir / "out.txt";
-  write_input(input, combined);
-  int exit_code = run_with_timeout(chat, platform::file_argument_call(antigravity_command(chat, input, output_path)),
-                                   std::move(stop));
+  const platform::FileArgumentCommand command = antigravity_command(chat, input, output_path);
+  write_input(input, antigravity_input(chat, command, history, message, system_prompt));
+  int exit_code = run_with_timeout(chat, platform::file_argument_call(command), std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
   return common::trim(output);

@@ -212,6 +212,15 @@ ProgramCall file_argument_call(const FileArgumentCommand& command) {
                       powershell_file_argument_script(command)}};
 }
 
+// PowerShell starts the tool by its full path, which the configured name does
+// not show: a path of up to MAX_PATH is allowed for, with the quotes around it
+// and the value, the option and the trailing arguments, and the final NUL.
+bool file_argument_fits(const FileArgumentCommand& command, std::string_view text) {
+  constexpr std::size_t COMMAND_LINE_LIMIT = 32767;
+  const std::size_t fixed = MAX_PATH + 2 + 1 + command.option.size() + 3 + 1 + command.trailing.size() + 1;
+  return fixed + windows_command_line_length(text) <= COMMAND_LINE_LIMIT;
+}
+
 std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }
 
 std::string shell_word(std::string_view text) { return cmd_word(text); }
