@@ -70,7 +70,7 @@ DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& 
 }  // namespace
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
     DWORD code = ::GetLastError();
@@ -94,9 +94,11 @@ void replace_file(const std::filesystem::path& path, std::string_view data, bool
                   std::chrono::milliseconds patience) {
   static std::atomic<unsigned long> counter{0};
   // The move needs absolute names.
-  const std::filesystem::path target = std::filesystem::absolute(path);
-  std::filesystem::path tmp = target;
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  const std::filesystem::path target = system_path(absolute);
+  std::filesystem::path tmp = absolute;
   tmp += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+  tmp = system_path(tmp);
   {
     UniqueHandle file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw io_error("cannot create", tmp, ::GetLastError());
@@ -116,7 +118,7 @@ void replace_file(const std::filesystem::path& path, std::string_view data, bool
 }
 
 void append_file(const std::filesystem::path& path, std::string_view data) {
-  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
   if (!file) throw_io_error("cannot open", path, ::GetLastError());
   LARGE_INTEGER old_length{};
@@ -145,7 +147,7 @@ std::string with_native_line_ends(std::string_view text) {
 namespace detail {
 
 std::intptr_t lock_file_exclusive(const std::filesystem::path& lock_path) {
-  UniqueHandle file(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+  UniqueHandle file(::CreateFileW(system_path(lock_path).c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw io_error("cannot open", lock_path, ::GetLastError());
   OVERLAPPED whole_file{};
