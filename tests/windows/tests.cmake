@@ -12,7 +12,9 @@ foreach(module platform chat server app)
   endif()
 endforeach()
 if(TARGET app_tests AND TARGET papyrn-dashboard)
-  add_dependencies(app_tests papyrn-dashboard)
+  # The resource test reads every program's version information.
+  add_dependencies(app_tests papyrn-dashboard papyrn-dashboard-server papyrn-dashboard-sample papyrn-extract)
+  target_link_libraries(app_tests PRIVATE version)
 endif()
 
 # The recording opener that the prefix's file and URL handlers name: a copy of

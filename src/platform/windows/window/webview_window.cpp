@@ -209,9 +209,10 @@ class WebViewWindow {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = WINDOW_CLASS;
     ::RegisterClassExW(&window_class);
-    SIZE size = outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi());
-    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
-                                CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    RECT place = first_placement(outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi()));
+    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, place.left,
+                                place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
