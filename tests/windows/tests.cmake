@@ -71,3 +71,11 @@ if(TARGET chat_tests)
   set_tests_properties(cli_backend_in_code_page_949 PROPERTIES ENVIRONMENT "LC_ALL=ko_KR.UTF-8;LANG=ko_KR.UTF-8"
                        FAIL_REGULAR_EXPRESSION "SKIPPED" FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
 endif()
+
+# The installer that scripts/build-windows writes, in a Wine prefix of its own:
+# install, the installed server, reinstall and uninstall (skipped when the
+# installer has not been built, as in a plain CMake build of this tree).
+add_test(NAME installer_under_wine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/installer-e2e ${CMAKE_BINARY_DIR}/wine-installer
+                 ${CMAKE_SOURCE_DIR}/dist/papyrn-dashboard-setup.exe)
+set_tests_properties(installer_under_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
