@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/settings.hpp"
 #include "platform/files.hpp"
 #include "support/scoped_env.hpp"
@@ -66,6 +68,32 @@ TEST(SettingsFile, FillsWhatTheEnvironmentLacksAndTheEnvironmentWins) {
   s = Settings::from_environment(without.path());
   EXPECT_EQ(s.chat.API_KEY, "") << "another base directory has no file";
   EXPECT_EQ(s.DASHBOARD_PORT, 8787);
+}
+
+// The template the installer writes lists every setting, each commented out,
+// and each line reads as an assignment once its "# " is taken off.
+TEST(SettingsTemplate, ListsEverySettingCommentedOut) {
+  const auto text = platform::read_file(std::filesystem::path(DASHBOARD_SOURCE_DIR) / "packaging/windows/papyrn_env.ps1");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(parse_settings_script(*text).empty());
+  std::string uncommented;
+  for (std::size_t start = 0; start < text->size();) {
+    std::size_t end = text->find('\n', start);
+    std::string line = text->substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    start = end == std::string::npos ? text->size() : end + 1;
+    if (line.starts_with("# $env:")) line.erase(0, 2);
+    uncommented += line;
+  }
+  std::set<std::string> names;
+  for (const auto& [name, value] : parse_settings_script(uncommented)) names.insert(name);
+  const std::set<std::string> every = {
+      "PAPYRN_DASHBOARD_PORT", "PAPYRN_DASHBOARD_HTML", "PAPYRN_DASHBOARD_DB", "PAPYRN_FEEDBACK_CSV",
+      "PAPYRN_CARD_STATUS_CSV", "PAPYRN_CARD_ASSIGNMENT_CSV", "PAPYRN_GROUP_LINKS_CSV", "PAPYRN_SCHEDULE_CSV",
+      "PAPYRN_CHAT_BACKEND", "PAPYRN_AI_PROVIDER", "PAPYRN_AI_EXECUTABLE", "PAPYRN_CHAT_CLI_PROVIDER",
+      "PAPYRN_CHAT_CLI_EXECUTABLE", "PAPYRN_CHAT_CLI_MODEL", "PAPYRN_CHAT_CLI_TOOLS", "PAPYRN_API_FORMAT",
+      "PAPYRN_API_KEY", "PAPYRN_API_BASE_URL", "PAPYRN_API_MODEL", "PAPYRN_CHAT_TIMEOUT", "PAPYRN_CHAT_MAX_TOKENS",
+      "PAPYRN_CHAT_MAX_HISTORY_TURNS", "PAPYRN_CHAT_SETTINGS_FILE", "PAPYRN_CHAT_HISTORY_FILE"};
+  EXPECT_EQ(names, every);
 }
 
 }  // namespace
