@@ -10,6 +10,7 @@
 
 #include "chat/backends.hpp"
 #include "platform/file_argument.hpp"
+#include "platform/platform.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::chat {
@@ -90,13 +91,20 @@ TEST(ReadBack, ReplacesInvalidBytesAndFoldsLineEnds) {
       {"첫 줄\r\n둘째 줄\r\n", "첫 줄\n둘째 줄\n"},
       {"a\rb\r\rc", "a\nb\n\nc"},
       {"a\r\r\nb", "a\n\nb"},
-      {"ok \xff end \xed\xa0\x80", "ok \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"", ""},
   };
   for (const auto& c : cases) {
     write_text(dir / "out.txt", c.bytes);
     EXPECT_EQ(detail::read_back(dir / "out.txt"), c.expected) << c.bytes;
   }
+  // A line that is not UTF-8 is read in the console's code page where there
+  // is one (Windows; its Korean case is a Windows test); only what is valid in
+  // neither is replaced.
+  const std::string invalid = "ok \xff end \xed\xa0\x80";
+  write_text(dir / "out.txt", invalid);
+  EXPECT_EQ(detail::read_back(dir / "out.txt"),
+            platform::from_console_code_page(invalid)
+                .value_or("ok \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"));
   EXPECT_EQ(detail::read_back(dir / "missing.txt"), "");
 }
 
