@@ -49,10 +49,10 @@ function replyIsOk(reply) {
   return !!(reply && reply.ok === true);
 }
 
-// The server's reason for a refused card change (a file held open by another
-// program), or empty text when it gave none.
+// The server's reason for the user when it refused a card change (a file held
+// open by another program), or empty text when it gave none.
 function refusalReason(reply) {
-  return reply && typeof reply.error === 'string' ? reply.error : '';
+  return reply && typeof reply.reason === 'string' ? reply.reason : '';
 }
 
 function reloadPage() {

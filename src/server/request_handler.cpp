@@ -166,12 +166,13 @@ std::string route_chat_new(const common::Settings& settings, const common::Json&
 }
 
 // A card change whose file another program holds open (a CSV open in a
-// spreadsheet program) is refused with the reason, so the user can close it
-// there and try again, instead of a silent failure.
+// spreadsheet program) is refused with a reason for the user, so that they can
+// close it there and try again, instead of a silent failure. The key is its
+// own: the page shows this text, and no other refusal's.
 std::string file_in_use_reply(const platform::FileInUse& e) {
   common::Json reply = common::Json::object();
   reply["ok"] = false;
-  reply["error"] = platform::path_to_utf8(e.path()) +
+  reply["reason"] = platform::path_to_utf8(e.path()) +
                    " 파일을 다른 프로그램(Excel 등)이 열어 두고 있어 저장하지 못했습니다. "
                    "그 프로그램에서 파일을 닫은 뒤 다시 시도해 주세요.";
   return common::json_text(reply, common::JsonChars::ascii_only);

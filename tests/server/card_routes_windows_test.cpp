@@ -70,7 +70,7 @@ TEST_F(FileHeldOpenTest, ACardChangeIsRefusedWithTheFileNamed) {
     auto reply = common::parse_json(r.body);
     ASSERT_TRUE(reply && reply->is_object()) << r.body;
     EXPECT_EQ((*reply)["ok"], false);
-    const std::string reason = (*reply)["error"].get<std::string>();
+    const std::string reason = (*reply)["reason"].get<std::string>();
     EXPECT_NE(reason.find(platform::path_to_utf8(c.file)), std::string::npos) << reason;
     EXPECT_NE(reason.find("닫은 뒤 다시 시도해 주세요"), std::string::npos) << reason;
     EXPECT_GE(took, 250ms) << "the change waits a moment for the file";
