@@ -1,6 +1,6 @@
 // The PDF reader: the real worker on what only a PDF can be (locked, cut short,
 // no PDF behind its header, given as bytes alone, read under too small a memory
-// cap), and fake workers for the ways a worker can end that a real file cannot
+// cap, a Korean font it does not embed), and fake workers for the ways a worker can end that a real file cannot
 // be made to show: past the time limit, crashed, aborted for want of memory,
 // too much text, no text, pages counted by form feeds.
 #include <gtest/gtest.h>
@@ -62,6 +62,14 @@ TEST_F(Pdf, ALockedPdfIsEncrypted) {
   EXPECT_EQ(status_name(r.status), status_name(Status::encrypted));
   EXPECT_EQ(r.reason, "암호가 걸린 PDF입니다");
   EXPECT_TRUE(r.text.empty());
+}
+
+// Poppler maps the font's codes to letters through poppler-data's Korean
+// tables: the system's on Linux, share/poppler beside the program on Windows.
+TEST_F(Pdf, AKoreanFontThatIsNotEmbeddedIsReadThroughPopplersTables) {
+  Result r = extract_file(test_file("fixtures/pdf_korean_font_not_embedded.pdf"));
+  ASSERT_EQ(status_name(r.status), status_name(Status::ok)) << r.reason;
+  EXPECT_EQ(r.text, "가정통신문 현장체험학습 안내\n학부모님께 알려 드립니다.\n10월 15일에 출발합니다.");
 }
 
 TEST_F(Pdf, BytesWithoutAFileAreReadLikeTheFile) {

@@ -50,7 +50,7 @@ endif()
 # papyrn-extract started from the command line with Korean names, under Wine.
 add_test(NAME extract_command_line_under_wine
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/extract-e2e ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin
-                 ${CMAKE_SOURCE_DIR}/tests/extract/samples)
+                 ${CMAKE_SOURCE_DIR}/tests/extract/samples ${CMAKE_SOURCE_DIR}/tests/extract/fixtures)
 set_tests_properties(extract_command_line_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
 
 # The prefix's own iconv, which poppler's C++ interface converts its text with.

@@ -1,7 +1,10 @@
 // The worker's side of the protocol: cap its own memory first, then load the
 // PDF from memory (much faster than from the file under Wine), refuse a locked
 // one, and write each page's text in poppler's reading order. Whatever poppler
-// says goes to the log, never to the console.
+// says goes to the log, never to the console. Poppler's tables for fonts a PDF
+// names without embedding them come from share/poppler beside the program
+// when it is there (the Windows package), else from poppler's own data
+// directory (the system's poppler-data).
 #include "extract/pdf_worker/pdf_worker.hpp"
 
 #include <poppler-document.h>
@@ -20,6 +23,7 @@
 #include "extract/pdf_worker/protocol.hpp"
 #include "platform/memory_limit.hpp"
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 
 namespace dashboard::extract::pdf_worker {
 namespace {
@@ -27,6 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 
 void ignore_message(const std::string&, void*) {}
+
+// poppler-data's folders (cMap, cidToUnicode, ...) below the program's own.
+constexpr char DATA_DIR[] = "share/poppler";
 
 // Standard error goes to the log in the output's directory, unbuffered, as an
 // abort flushes nothing. The working directory becomes that directory so the
@@ -36,6 +43,17 @@ void log_beside(const fs::path& output) {
   std::error_code ignored;
   fs::current_path(output.parent_path(), ignored);
   if (std::freopen(LOG_NAME, "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+// Poppler takes the data directory's name as UTF-8 (on Windows through the
+// Windows build's patch, packaging/windows/poppler-utf8-paths.patch); its own
+// lookup beside the program would give the name in the ANSI code page, which
+// a Korean folder does not survive. Before poppler's first use, which fixes
+// the directory.
+void use_tables_beside_program() {
+  std::error_code error;
+  fs::path tables = platform::app_base_dir() / DATA_DIR;
+  if (fs::is_directory(tables, error)) poppler::set_data_dir(platform::path_to_utf8(tables));
 }
 
 std::optional<poppler::byte_array> read_whole(const fs::path& path) {
@@ -79,6 +97,7 @@ int run(const std::vector<std::string>& args) {
     fs::path input = fs::absolute(platform::path_from_utf8(call->input));
     fs::path output = fs::absolute(platform::path_from_utf8(call->output));
     log_beside(output);
+    use_tables_beside_program();
     try {
       platform::limit_memory(call->memory_bytes);
     } catch (const std::system_error&) {
