@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(DASHBOARD_PACKAGE_VERSION 0.1.0)
+set(DASHBOARD_PACKAGE_VERSION ${PROJECT_VERSION})
 set(DASHBOARD_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/papyrn_dashboard)
 set(DASHBOARD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/papyrn_dashboard)
 

@@ -2,13 +2,42 @@
 // the window on the page URL (also when another process already serves the
 // port) and ends the process at once with status 0 when the window closes.
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
 #include "server/http_server.hpp"
 #include "server/state_cleanup.hpp"
+#include "server/server_check.hpp"
+
+namespace {
+
+// With the port held by another process, the window shows that process's
+// page when it is one of ours; otherwise a page of our own that says why the
+// dashboard has no server, instead of the browser's error.
+std::string page_or_failure_page(const dashboard::common::Settings& settings, dashboard::server::BindFailure failure,
+                                 const std::filesystem::path& state_dir) {
+  const std::string url = dashboard::server::page_url(settings);
+  if (dashboard::server::dashboard_answers(settings.DASHBOARD_PORT, std::chrono::seconds(3))) return url;
+  const std::filesystem::path page = state_dir / "server-failure.html";
+  try {
+    dashboard::platform::create_parent_dirs(page);
+    dashboard::platform::replace_file(
+        page, dashboard::server::server_failure_page(
+                  dashboard::server::bind_failure_text(failure, settings.DASHBOARD_PORT) +
+                  " 그 포트에서는 대시보드가 아닌 다른 프로그램이 응답하거나, 아무것도 응답하지 않습니다."),
+        false);
+  } catch (const std::exception&) {
+    return url;
+  }
+  return dashboard::platform::file_url(page);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   dashboard::platform::use_utf8_console();
@@ -24,13 +53,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   dashboard::server::remove_stale_temporary_files(config->settings);
-  auto server = dashboard::server::start_server_background(config);
+  dashboard::server::BindFailure failure = dashboard::server::BindFailure::other;
+  auto server = dashboard::server::start_server_background(config, "127.0.0.1", std::nullopt, &failure);
   // The web engine's profile goes beside the database, in the state directory
   // (the program's own folder may not be writable).
   std::error_code ec;
   std::filesystem::path state_dir = std::filesystem::absolute(config->settings.DB_PATH, ec).parent_path();
-  dashboard::platform::WindowSpec spec{"공문 처리 대시보드", dashboard::server::page_url(config->settings), 1400, 900, 900, 600,
-                                       state_dir};
+  std::string url = dashboard::server::page_url(config->settings);
+  if (!server) url = page_or_failure_page(config->settings, failure, state_dir);
+  dashboard::platform::WindowSpec spec{"공문 처리 대시보드", url, 1400, 900, 900, 600, state_dir};
   dashboard::platform::run_window(spec, argc, argv);
   std::fflush(nullptr);
   // No other thread is waited for and no exit-time clean-up runs.

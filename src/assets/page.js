@@ -49,6 +49,12 @@ function replyIsOk(reply) {
   return !!(reply && reply.ok === true);
 }
 
+// The server's reason for the user when it refused a card change (a file held
+// open by another program), or empty text when it gave none.
+function refusalReason(reply) {
+  return reply && typeof reply.reason === 'string' ? reply.reason : '';
+}
+
 // The user's place (type tab, assignment tab, sort, search) stands in the
 // address beside the month, kept current on every change, so any reload keeps
 // it. A card write adds the card it changed, which the reloaded page opens.
@@ -317,7 +323,7 @@ function addCardNote(btn) {
   postJsonWithToken('/feedback', { text: text, doc_key: key }).then(
     function (reply) {
       if (replyIsOk(reply)) reloadPage(key);
-      else if (status) status.textContent = '저장 실패';
+      else if (status) status.textContent = refusalReason(reply) || '저장 실패';
     },
     function () {
       if (status) status.textContent = CONNECTION_FAILURE_TEXT;
@@ -332,7 +338,10 @@ function toggledMark(card, attribute, clicked) {
 
 function postMarkAndReload(path, payload) {
   postJsonWithToken(path, payload).then(
-    function (reply) { if (replyIsOk(reply)) reloadPage(payload.doc_key); },
+    function (reply) {
+      if (replyIsOk(reply)) reloadPage(payload.doc_key);
+      else if (refusalReason(reply)) showAlert(refusalReason(reply));
+    },
     function () {});
 }
 
@@ -409,7 +418,7 @@ function linkCard(btn) {
       postJsonWithToken('/link-card', { filename: String(members[0]), group_key: groupKey.trim(), part: part.trim() })
         .then(function (reply) {
           if (replyIsOk(reply)) reloadPage();
-          else showAlert('연결 실패');
+          else showAlert(refusalReason(reply) || '연결 실패');
         }, function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
     });
 }
@@ -424,7 +433,7 @@ function unlinkCard(btn) {
     postJsonWithToken('/unlink-card', { filename: filename }).then(
       function (reply) {
         if (replyIsOk(reply)) reloadPage();
-        else showAlert('연결 해제 실패');
+        else showAlert(refusalReason(reply) || '연결 해제 실패');
       },
       function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
   });

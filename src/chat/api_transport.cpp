@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "chat/backends.hpp"
+#include "chat/proxy_choice.hpp"
 #include "platform/paths.hpp"
+#include "platform/system_proxy.hpp"
 
 namespace dashboard::chat::detail {
 namespace {
@@ -186,6 +188,18 @@ ApiReply post_api_request(const ApiRequest& request) {
   set(h, CURLOPT_ERRORBUFFER, error_text);
   set(h, CURLOPT_SSL_VERIFYPEER, 1L);
   set(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Schannel fails closed when it cannot reach the revocation servers, which
+  // a school's filtering proxy often keeps it from; a certificate that is
+  // known to be revoked is still refused. Other TLS backends ignore this.
+  set(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  if (!proxy_set_in_environment()) {
+    if (std::optional<platform::SystemProxy> system = platform::system_proxy()) {
+      if (auto choice = proxy_from_system(*system, request.url.starts_with("https:"))) {
+        set(h, CURLOPT_PROXY, choice->proxy.c_str());
+        set(h, CURLOPT_NOPROXY, choice->no_proxy.c_str());
+      }
+    }
+  }
   // libcurl takes file names as UTF-8 text on every system.
   const std::string ca_file = platform::path_to_utf8(request.ca_file);
   if (!ca_file.empty()) {

@@ -12,6 +12,7 @@
 #include "common/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
 
@@ -108,8 +109,33 @@ std::string without_quote_like_chars(std::string_view text) {
   return common::from_u32(kept);
 }
 
+namespace {
+
+// A tool writes UTF-8, but cmd's own messages ("'claude'은(는) 내부 또는 외부
+// 명령...") come in the console's code page: each line that is not UTF-8 is
+// read in that code page, and only what is valid in neither is replaced.
+std::string decoded_output(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    if (common::is_valid_utf8(line)) {
+      out += line;
+    } else if (std::optional<std::string> converted = platform::from_console_code_page(line)) {
+      out += *converted;
+    } else {
+      out += common::make_valid_utf8(line);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string read_back(const std::filesystem::path& path) {
-  std::string text = common::make_valid_utf8(platform::read_file(path, MAX_REPLY_FILE_BYTES).value_or(""));
+  std::string text = decoded_output(platform::read_file(path, MAX_REPLY_FILE_BYTES).value_or(""));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -177,16 +203,27 @@ std::string call_cli_codex(const common::ChatSettings& chat, const common::Json&
   return limit_reply(common::trim(result));
 }
 
+std::string antigravity_input(const common::ChatSettings& chat, const platform::FileArgumentCommand& command,
+                              const common::Json& history, const std::string& message,
+                              const std::string& system_prompt) {
+  common::Json turns = recent_turns(chat, history);
+  for (;;) {
+    std::string text = without_quote_like_chars(combined_input(chat, turns, message, system_prompt));
+    if (platform::file_argument_fits(command, platform::with_native_line_ends(text))) return text;
+    if (turns.empty()) throw BackendError(std::string(ANTIGRAVITY_TOO_LONG));
+    turns.erase(turns.begin());
+  }
+}
+
 std::string call_cli_antigravity(const common::ChatSettings& chat, const common::Json& history,
                                  const std::string& message, const std::string& system_prompt,
                                  std::stop_token stop) {
-  std::string combined = without_quote_like_chars(combined_input(chat, history, message, system_prompt));
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   const std::filesystem::path output_path = dir / "out.txt";
-  write_input(input, combined);
-  int exit_code = run_with_timeout(chat, platform::file_argument_call(antigravity_command(chat, input, output_path)),
-                                   std::move(stop));
+  const platform::FileArgumentCommand command = antigravity_command(chat, input, output_path);
+  write_input(input, antigravity_input(chat, command, history, message, system_prompt));
+  int exit_code = run_with_timeout(chat, platform::file_argument_call(command), std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
   return limit_reply(common::trim(output));

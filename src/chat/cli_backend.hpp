@@ -22,6 +22,11 @@ inline constexpr std::string_view CHAT_INSTRUCTION =
 // tool's argument parsing.
 inline constexpr std::u32string_view QUOTE_LIKE_CHARS = U"'\"\u2018\u2019\u201C\u201D`";
 
+// agy takes the conversation on its command line, which has a limit of its own.
+inline constexpr std::string_view ANTIGRAVITY_TOO_LONG =
+    "질문과 함께 보낼 문서 내용이 antigravity CLI의 명령줄 한도(약 32,000자)를 넘어 보내지 못했습니다. 질문을 "
+    "줄이거나 다른 백엔드를 선택해 주세요.";
+
 inline constexpr std::string_view INPUT_DIR_PREFIX = "papyrn-chat-in-";
 inline constexpr std::string_view OUTPUT_DIR_PREFIX = "papyrn-chat-";
 
@@ -57,6 +62,14 @@ platform::FileArgumentCommand antigravity_command(const common::ChatSettings& ch
 // BackendError on a non-zero exit code or an output of only white space,
 // BackendTimeout after CHAT_TIMEOUT, BackendStopped when `stop` is requested.
 std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop = {});
+
+// The agy input that fits its command line: the combined input without the
+// quote-like characters, with the oldest recent turns left out until it fits.
+// Throws BackendError (ANTIGRAVITY_TOO_LONG) when it does not fit even without
+// any earlier turn.
+std::string antigravity_input(const common::ChatSettings& chat, const platform::FileArgumentCommand& command,
+                              const common::Json& history, const std::string& message,
+                              const std::string& system_prompt);
 
 std::string call_cli_claude(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
                             const std::string& system_prompt, std::stop_token stop = {});

@@ -81,6 +81,7 @@ std::string default_api_base_url(const std::string& api_format) {
 }
 
 Settings Settings::from_environment(const fs::path& base_dir) {
+  load_settings_file(base_dir / SETTINGS_FILE);
   Settings s;
   fs::path state = base_dir / "state";
   s.app_base_dir = base_dir;

@@ -12,6 +12,10 @@ namespace dashboard::common {
 // The host of the hosted model provider behind the two default API base URLs.
 inline constexpr const char* DEFAULT_API_HOST = "https://open.bigmodel.cn";
 
+// The settings file below the application base directory: the variables it
+// assigns count where the environment lacks them (common/env.hpp).
+inline constexpr const char* SETTINGS_FILE = "config/papyrn_env.ps1";
+
 struct ChatSettings {
   std::string CHAT_BACKEND = "cli";
   std::filesystem::path CHAT_SETTINGS_PATH;
@@ -42,8 +46,10 @@ struct Settings {
   std::filesystem::path SCHEDULE_CSV_PATH;
   ChatSettings chat;
 
-  // Reads the environment; default paths hang below `base_dir`. Throws
-  // std::runtime_error when PAPYRN_DASHBOARD_PORT is not a decimal whole number.
+  // Reads the environment, with `base_dir`/SETTINGS_FILE behind it; default
+  // paths hang below `base_dir`. Throws std::runtime_error when
+  // PAPYRN_DASHBOARD_PORT is not a decimal whole number or the settings file
+  // cannot be read.
   static Settings from_environment(const std::filesystem::path& base_dir);
 
   // Every path below `state_dir` (the files' default names), port 8787, chat

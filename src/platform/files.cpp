@@ -84,7 +84,7 @@ void remove_stale_replacements(const std::filesystem::path& dir,
 
 void create_parent_dirs(const std::filesystem::path& path) {
   std::filesystem::path parent = path.parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent);
+  if (!parent.empty()) std::filesystem::create_directories(system_path(std::filesystem::absolute(parent)));
 }
 
 // The in-process mutex comes first: an advisory lock need not keep two

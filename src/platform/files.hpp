@@ -4,29 +4,52 @@
 // runs the same code in a process of its own).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace dashboard::platform {
 
+// How long a replacement waits, by default, for another program to let go of
+// its target before it gives up.
+inline constexpr std::chrono::milliseconds DEFAULT_REPLACE_PATIENCE{2000};
+
+// The file is held open by another program that shares it with nobody (a
+// spreadsheet program keeps an open CSV so on Windows), so it cannot be read,
+// replaced or appended to until that program closes it. Never thrown on POSIX,
+// where an open file does not stand in a writer's way.
+class FileInUse : public std::runtime_error {
+ public:
+  FileInUse(const std::string& message, std::filesystem::path path)
+      : std::runtime_error(message), path_(std::move(path)) {}
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The file's bytes, or nothing when it does not exist; of a file longer than
 // `max_bytes` only its first `max_bytes`, the rest unread. Throws
-// std::runtime_error when it exists but cannot be read.
+// std::runtime_error when it exists but cannot be read (FileInUse when another
+// program holds it).
 std::optional<std::string> read_file(const std::filesystem::path& path,
                                      std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Writes `data` to a temporary file in the same directory and renames it over
 // `path`, so a reader sees the old or the new content whole. The directory must
 // exist. Throws std::runtime_error on failure, in which case `path` is
-// unchanged. `durable` also flushes the data to the disk before the rename
-// (user data); a derived export may skip that.
-void replace_file(const std::filesystem::path& path, std::string_view data, bool durable = true);
+// unchanged; FileInUse when another program still held the target after
+// `patience` (zero: one attempt). `durable` also flushes the data to the disk
+// before the rename (user data); a derived export may skip that.
+void replace_file(const std::filesystem::path& path, std::string_view data, bool durable = true,
+                  std::chrono::milliseconds patience = DEFAULT_REPLACE_PATIENCE);
 
 // Removes from `dir` what replace_file left there in a process that ended in
 // the middle of a rewrite: files named "<target>.tmp-<pid>-<n>" (<pid> and <n>
@@ -40,7 +63,8 @@ void remove_stale_replacements(const std::filesystem::path& dir,
 
 // Appends `data` to `path` (created when missing). Throws std::runtime_error
 // on failure, after cutting the file back to its old length, so a failed append
-// (a full disk, say) never leaves part of `data` behind.
+// (a full disk, say) never leaves part of `data` behind; FileInUse when another
+// program holds the file.
 void append_file(const std::filesystem::path& path, std::string_view data);
 
 // Creates the parent directory of `path` with all missing parents.

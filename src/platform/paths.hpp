@@ -14,4 +14,10 @@ std::filesystem::path path_from_utf8(std::string_view text);
 
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// `path` as the system's file calls take it: on Windows an absolute path of
+// MAX_PATH characters or more gets the \\?\ form (the manifest's long-path
+// awareness counts only where the system's long-path setting is on); every
+// other path, and every path on POSIX, comes back as it is.
+std::filesystem::path system_path(const std::filesystem::path& path);
+
 }  // namespace dashboard::platform

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dashboard::platform {
@@ -21,8 +23,23 @@ bool open_with_default_app(const std::string& path_or_url);
 std::string file_url(const std::filesystem::path& absolute_path);
 
 // Makes the console show what the program prints as UTF-8 (the Korean
-// messages); nothing to do where the terminal is UTF-8 already.
+// messages); nothing to do where the terminal is UTF-8 already. The console's
+// own code page comes back at a normal exit, or by restore_console before a
+// program ends without exit-time clean-up: the console outlives the program.
 void use_utf8_console();
+void restore_console();
+
+// A console program started by a double click has a console window of its own
+// that closes with it, taking its last message along: there this says so and
+// waits for a key. Returns at once where the console is shared (a command
+// prompt), or there is none.
+void wait_for_key_if_console_is_own();
+
+// Text that a console program wrote in the console's own code page, as UTF-8:
+// on Windows the OEM code page (949 on Korean Windows), which cmd's own
+// messages come in; nothing where there is no such code page (POSIX) or the
+// bytes are not valid in it.
+std::optional<std::string> from_console_code_page(std::string_view bytes);
 
 // The program's arguments after its name, as UTF-8: argv itself on POSIX; on
 // Windows the wide command line, since the narrow argv has lost every Korean

@@ -24,8 +24,9 @@ struct CommandResult {
 // (a time-out of zero or below stops it at once), or until a stop is requested
 // through `stop` from another thread, which ends everything the command
 // started at once. The interpreter is /bin/sh -c on POSIX; on Windows it is
-// %ComSpec% (else cmd.exe in the system directory) with /c and the command in
-// one more pair of double quotes, started without a console window. Standard
+// %ComSpec% (else cmd.exe in the system directory) with /d /v:off (no AutoRun
+// commands, no delayed expansion) and /c and the command in one more pair of
+// double quotes, started without a console window. Standard
 // input, output and error are the null device unless the command redirects
 // them. A non-zero exit code is a result, not an error. Throws
 // std::system_error when the interpreter cannot be started.

@@ -9,8 +9,12 @@ namespace dashboard::server {
 int run_console(std::shared_ptr<const ServerConfig> config, std::ostream& out) {
   const int port = config->settings.DASHBOARD_PORT;
   std::string url = page_url(config->settings);
-  auto server = start_server_background(config);
-  if (!server) {
+  BindFailure failure = BindFailure::other;
+  auto server = start_server_background(config, "127.0.0.1", std::nullopt, &failure);
+  if (!server && failure == BindFailure::access_denied) {
+    // Not taken by anyone: the system refuses the port itself.
+    out << bind_failure_text(failure, port) << std::endl;
+  } else if (!server) {
     out << "포트 " << port << "이 이미 사용 중입니다. papyrn이 이미 대시보드 서버를 띄워둔 것 같습니다." << std::endl;
   } else {
     out << "대시보드 서버 시작: " << url << std::endl;

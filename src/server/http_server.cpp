@@ -147,23 +147,28 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
         port_(port),
         threads_(CONNECTION_THREADS) {}
 
-  bool bind(const std::string& host) {
+  // Returns the reason when the address cannot be bound, else nothing.
+  std::optional<BindFailure> bind(const std::string& host) {
     boost::system::error_code ec;
     auto address = asio::ip::make_address(host, ec);
     if (ec) {
       tcp::resolver resolver(ioc_);
       auto results = resolver.resolve(host, std::to_string(port_), ec);
-      if (ec || results.empty()) return false;
+      if (ec || results.empty()) return BindFailure::other;
       address = results.begin()->endpoint().address();
     }
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port_));
     acceptor_.open(endpoint.protocol(), ec);
-    if (ec) return false;
-    if (!platform::prepare_listening_socket(static_cast<std::uintptr_t>(acceptor_.native_handle()))) return false;
+    if (ec) return BindFailure::other;
+    if (!platform::prepare_listening_socket(static_cast<std::uintptr_t>(acceptor_.native_handle()))) {
+      return BindFailure::other;
+    }
     acceptor_.bind(endpoint, ec);
-    if (ec) return false;
-    acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    return !ec;
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) return std::nullopt;
+    if (ec == asio::error::address_in_use) return BindFailure::in_use;
+    if (ec == asio::error::access_denied) return BindFailure::access_denied;
+    return BindFailure::other;
   }
 
   void start_accepting() {
@@ -237,14 +242,33 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
 }  // namespace
 
 std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
-                                                    const std::string& host, std::optional<int> port) {
+                                                    const std::string& host, std::optional<int> port,
+                                                    BindFailure* failure) {
   int chosen = port && *port != 0 ? *port : config->settings.DASHBOARD_PORT;
   // Responses of several megabytes are held while slow clients read them.
   platform::bound_allocator_memory();
   auto server = std::make_shared<Server>(std::move(config), chosen);
-  if (!server->bind(host)) return nullptr;
+  if (std::optional<BindFailure> refused = server->bind(host)) {
+    if (failure != nullptr) *failure = *refused;
+    return nullptr;
+  }
   server->start_accepting();
   return server;
+}
+
+std::string bind_failure_text(BindFailure failure, int port) {
+  const std::string p = std::to_string(port);
+  switch (failure) {
+    case BindFailure::in_use:
+      return "포트 " + p + "을 다른 프로그램이 이미 사용하고 있습니다.";
+    case BindFailure::access_denied:
+      return "포트 " + p +
+             "은 시스템이 사용을 막은 포트입니다(Windows가 다른 용도로 예약해 둔 범위일 수 있습니다). "
+             "PAPYRN_DASHBOARD_PORT로 다른 포트를 지정해 주세요.";
+    case BindFailure::other:
+      break;
+  }
+  return "포트 " + p + "에서 서버를 시작하지 못했습니다.";
 }
 
 }  // namespace dashboard::server

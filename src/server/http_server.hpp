@@ -20,13 +20,24 @@ class HttpServer {
   virtual int port() const = 0;
 };
 
+// Why an address could not be bound.
+enum class BindFailure {
+  in_use,         // another socket holds the port
+  access_denied,  // the system refuses the port (on Windows: inside a reserved range)
+  other,
+};
+
 // Starts serving on (host, port); a port that is absent or 0 means
 // DASHBOARD_PORT. Returns nothing, without printing or throwing, when the
-// address cannot be bound (port taken, access refused, address unavailable).
-// The server runs until stop() or the end of the process, whether or not the
-// caller keeps the returned handle.
+// address cannot be bound (port taken, access refused, address unavailable),
+// and then sets *failure when it is given. The server runs until stop() or
+// the end of the process, whether or not the caller keeps the returned handle.
 std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
                                                     const std::string& host = "127.0.0.1",
-                                                    std::optional<int> port = std::nullopt);
+                                                    std::optional<int> port = std::nullopt,
+                                                    BindFailure* failure = nullptr);
+
+// A Korean sentence that says why the port could not be bound.
+std::string bind_failure_text(BindFailure failure, int port);
 
 }  // namespace dashboard::server

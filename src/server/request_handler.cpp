@@ -16,6 +16,7 @@
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
@@ -169,6 +170,28 @@ std::string route_chat_new(const common::Settings& settings, const common::Json&
   return reply_ok(chat::start_new_conversation(settings.chat));
 }
 
+// A card change whose file another program holds open (a CSV open in a
+// spreadsheet program) is refused with a reason for the user, so that they can
+// close it there and try again, instead of a silent failure. The key is its
+// own: the page shows this text, and no other refusal's.
+std::string file_in_use_reply(const platform::FileInUse& e) {
+  common::Json reply = common::Json::object();
+  reply["ok"] = false;
+  reply["reason"] = platform::path_to_utf8(e.path()) +
+                   " 파일을 다른 프로그램(Excel 등)이 열어 두고 있어 저장하지 못했습니다. "
+                   "그 프로그램에서 파일을 닫은 뒤 다시 시도해 주세요.";
+  return common::json_text(reply, common::JsonChars::ascii_only);
+}
+
+template <std::string (*Route)(const common::Settings&, const common::Json&)>
+std::string refusing_files_in_use(const common::Settings& settings, const common::Json& payload) {
+  try {
+    return Route(settings, payload);
+  } catch (const platform::FileInUse& e) {
+    return file_in_use_reply(e);
+  }
+}
+
 // One POST route: its exact target, the largest body it reads (nothing: the body
 // is never read, and the route gets the empty object), and the reply it makes.
 struct PostRoute {
@@ -179,12 +202,12 @@ struct PostRoute {
 
 const PostRoute* post_route(std::string_view target) {
   static const PostRoute ROUTES[] = {
-      {"/feedback", MAX_REQUEST_BYTES, route_feedback},
-      {"/card-status", MAX_REQUEST_BYTES, route_card_status},
-      {"/card-assignment", MAX_REQUEST_BYTES, route_card_assignment},
+      {"/feedback", MAX_REQUEST_BYTES, refusing_files_in_use<route_feedback>},
+      {"/card-status", MAX_REQUEST_BYTES, refusing_files_in_use<route_card_status>},
+      {"/card-assignment", MAX_REQUEST_BYTES, refusing_files_in_use<route_card_assignment>},
       {"/delete-card", MAX_REQUEST_BYTES, route_delete_card},
-      {"/link-card", MAX_REQUEST_BYTES, route_link_card},
-      {"/unlink-card", MAX_REQUEST_BYTES, route_unlink_card},
+      {"/link-card", MAX_REQUEST_BYTES, refusing_files_in_use<route_link_card>},
+      {"/unlink-card", MAX_REQUEST_BYTES, refusing_files_in_use<route_unlink_card>},
       {"/ai-chat/send", MAX_CHAT_REQUEST_BYTES, route_chat_send},
       {"/ai-chat/stop", MAX_REQUEST_BYTES, route_chat_stop},
       {"/chat-settings", MAX_REQUEST_BYTES, route_chat_settings},

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "common/state_location.hpp"
 #include "platform/platform.hpp"
 #include "server/page_token.hpp"
 
@@ -16,12 +17,18 @@ std::shared_ptr<const ServerConfig> load_config() {
 }
 
 std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors) {
+  std::shared_ptr<const ServerConfig> config;
   try {
-    return load_config();
+    config = load_config();
   } catch (const std::exception& e) {
     errors << e.what() << std::endl;
     return nullptr;
   }
+  if (std::optional<std::string> problem = common::state_location_problem(config->settings)) {
+    errors << *problem << std::endl;
+    return nullptr;
+  }
+  return config;
 }
 
 std::string page_url(const common::Settings& settings) {

@@ -20,9 +20,10 @@ struct ServerConfig {
 // a decimal whole number.
 std::shared_ptr<const ServerConfig> load_config();
 
-// load_config for a program entry: on failure writes the reason to `errors`
-// and returns nothing, so the entry can end with status 1 before any server or
-// window exists.
+// load_config for a program entry, with the start check of where the state
+// lives (a temporary copy, a folder that cannot be written, one that OneDrive
+// syncs): on failure writes the reason to `errors` and returns nothing, so the
+// entry can end with status 1 before any server or window exists.
 std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors);
 
 // The page URL the entries open: http://127.0.0.1:<DASHBOARD_PORT>/

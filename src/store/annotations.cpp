@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "common/clock.hpp"
@@ -30,6 +32,10 @@ const std::vector<std::string_view> GROUP_LINKS_HEADER = {"filename", "group_key
 const std::vector<std::string_view> SCHEDULE_HEADER = {"date", "organization", "filename", "deadline_text",
                                                        "group_key"};
 constexpr std::string_view DEFAULT_PART = "첨부";
+// How long a change waits for another program to let go of its file: our own
+// readers hold a file for a moment only, so a file still held after this is
+// open in another program, and the user is told so at once.
+constexpr std::chrono::milliseconds ANNOTATION_PATIENCE{300};
 
 // A file read as its header row and the rows below it.
 struct Table {
@@ -44,6 +50,22 @@ struct Table {
     return std::nullopt;
   }
 };
+
+// Runs `change` again while another program holds its file, for as long as
+// ANNOTATION_PATIENCE allows; then the FileInUse reaches the caller.
+template <typename Change>
+void patiently(Change change) {
+  const auto give_up = std::chrono::steady_clock::now() + ANNOTATION_PATIENCE;
+  for (;;) {
+    try {
+      change();
+      return;
+    } catch (const platform::FileInUse&) {
+      if (std::chrono::steady_clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::optional<Table> read_table(const fs::path& path) {
   std::optional<std::string> text = platform::read_file(path);
@@ -95,15 +117,16 @@ std::string file_text(const std::vector<std::string_view>& header, const std::ve
   return out;
 }
 
+// One attempt: a change that meets its file held by another program is run
+// again whole by patiently(), its reading included.
 void rewrite(const fs::path& path, const std::vector<std::string_view>& header,
              const std::vector<std::vector<std::string_view>>& rows, bool durable = true) {
   platform::create_parent_dirs(path);
-  platform::replace_file(path, file_text(header, rows), durable);
+  platform::replace_file(path, file_text(header, rows), durable, std::chrono::milliseconds(0));
 }
 
-void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
-                   const std::string& value) {
-  platform::FileLock lock(path);
+void change_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
+                      const std::string& value) {
   OrderedMap<std::string> map = read_key_values(path, header[1]);
   auto it = std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == key; });
   if (!value.empty()) {
@@ -121,6 +144,12 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
   rewrite(path, header, rows);
 }
 
+void set_key_value(const fs::path& path, const std::vector<std::string_view>& header, const std::string& key,
+                   const std::string& value) {
+  platform::FileLock lock(path);
+  patiently([&] { change_key_value(path, header, key, value); });
+}
+
 // The export is opened in a spreadsheet program, and its cells come from
 // analysis fields that an AI wrote from documents of other organisations: a
 // cell that begins like a formula is written with a leading apostrophe, which
@@ -128,6 +157,51 @@ void set_key_value(const fs::path& path, const std::vector<std::string_view>& he
 std::string spreadsheet_text(const std::string& cell) {
   if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos) return "'" + cell;
   return cell;
+}
+
+void add_memo_row(const fs::path& path, std::string row) {
+  std::optional<std::string> existing = platform::read_file(path);
+  std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
+  if (rows.empty()) {
+    // A missing file, or one without even a header row: start it afresh.
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row, true, std::chrono::milliseconds(0));
+    return;
+  }
+  const CsvRow& header = rows.front();
+  if (header.size() == 2 && header[0] == OLD_FEEDBACK_HEADER[0] && header[1] == OLD_FEEDBACK_HEADER[1]) {
+    // The earlier two-column form: carry its memos over with an empty doc_key.
+    std::vector<std::vector<std::string_view>> upgraded;
+    upgraded.reserve(rows.size());
+    for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
+    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row, true, std::chrono::milliseconds(0));
+    return;
+  }
+  // A hand-edited file may lack the final line end; the new row must not join
+  // the last memo.
+  char last = existing->back();
+  if (last != '\n' && last != '\r') row.insert(0, "\r\n");
+  platform::append_file(path, row);
+}
+
+void change_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
+                       const std::string& part) {
+  const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
+  OrderedMap<GroupLink> links = read_group_links(settings);
+  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
+  if (!group_key.empty()) {
+    GroupLink link{group_key, part.empty() ? std::string(DEFAULT_PART) : part};
+    if (it != links.end()) {
+      it->second = std::move(link);
+    } else {
+      links.emplace_back(filename, std::move(link));
+    }
+  } else if (it != links.end()) {
+    links.erase(it);
+  }
+  std::vector<std::vector<std::string_view>> rows;
+  rows.reserve(links.size());
+  for (const auto& [name, link] : links) rows.push_back({name, link.group_key, link.part});
+  rewrite(path, GROUP_LINKS_HEADER, rows);
 }
 
 }  // namespace
@@ -160,28 +234,7 @@ void append_feedback(const common::Settings& settings, const std::string& text, 
   platform::FileLock lock(path);
   std::string row;
   common::append_csv_row(row, {common::local_iso_timestamp(), doc_key, text});
-
-  std::optional<std::string> existing = platform::read_file(path);
-  std::vector<CsvRow> rows = existing ? common::parse_csv(*existing) : std::vector<CsvRow>{};
-  if (rows.empty()) {
-    // A missing file, or one without even a header row: start it afresh.
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, {}) + row);
-    return;
-  }
-  const CsvRow& header = rows.front();
-  if (header.size() == 2 && header[0] == OLD_FEEDBACK_HEADER[0] && header[1] == OLD_FEEDBACK_HEADER[1]) {
-    // The earlier two-column form: carry its memos over with an empty doc_key.
-    std::vector<std::vector<std::string_view>> upgraded;
-    upgraded.reserve(rows.size());
-    for (std::size_t i = 1; i < rows.size(); ++i) upgraded.push_back({field(rows[i], 0), "", field(rows[i], 1)});
-    platform::replace_file(path, file_text(FEEDBACK_HEADER, upgraded) + row);
-    return;
-  }
-  // A hand-edited file may lack the final line end; the new row must not join
-  // the last memo.
-  char last = existing->back();
-  if (last != '\n' && last != '\r') row.insert(0, "\r\n");
-  platform::append_file(path, row);
+  patiently([&] { add_memo_row(path, row); });
 }
 
 OrderedMap<std::string> read_card_status(const common::Settings& settings) {
@@ -232,34 +285,26 @@ void rewrite_group_links(const fs::path& path, const OrderedMap<GroupLink>& link
 
 void set_group_link(const common::Settings& settings, const std::string& filename, const std::string& group_key,
                     const std::string& part) {
-  const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
-  platform::FileLock lock(path);
-  OrderedMap<GroupLink> links = read_group_links(settings);
-  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
-  if (!group_key.empty()) {
-    GroupLink link{group_key, part.empty() ? std::string(DEFAULT_PART) : part};
-    if (it != links.end()) {
-      it->second = std::move(link);
-    } else {
-      links.emplace_back(filename, std::move(link));
-    }
-  } else if (it != links.end()) {
-    links.erase(it);
-  }
-  rewrite_group_links(path, links);
+  platform::FileLock lock(settings.GROUP_LINKS_CSV_PATH);
+  patiently([&] { change_group_link(settings, filename, group_key, part); });
 }
 
 bool remove_group_link(const common::Settings& settings, const std::string& filename) {
   const fs::path& path = settings.GROUP_LINKS_CSV_PATH;
   platform::FileLock lock(path);
-  OrderedMap<GroupLink> links = read_group_links(settings);
-  auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
-  // Nothing to remove: the file is left as it is, and a missing one is not made.
-  if (it == links.end()) return false;
-  links.erase(it);
-  rewrite_group_links(path, links);
-  return true;
+  bool removed = false;
+  patiently([&] {
+    OrderedMap<GroupLink> links = read_group_links(settings);
+    auto it = std::find_if(links.begin(), links.end(), [&](const auto& entry) { return entry.first == filename; });
+    // Nothing to remove: the file is left as it is, and a missing one is not made.
+    removed = it != links.end();
+    if (!removed) return;
+    links.erase(it);
+    rewrite_group_links(path, links);
+  });
+  return removed;
 }
+
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items) {
   std::vector<std::array<std::string, 5>> cells;
@@ -272,7 +317,9 @@ void write_schedule_csv(const common::Settings& settings, const std::vector<Sche
   rows.reserve(cells.size());
   for (const auto& row : cells) rows.push_back({row.begin(), row.end()});
   // Rewritten whole on every render and never read back: a plain replacement,
-  // without the change lock and without waiting for the disk.
+  // without the change lock, without waiting for the disk, and tried once, so
+  // that a spreadsheet program holding the export open costs a page load
+  // nothing.
   rewrite(settings.SCHEDULE_CSV_PATH, SCHEDULE_HEADER, rows, false);
 }
 

@@ -3,7 +3,9 @@
 // export written on every page render. Missing files read as empty. Changes of
 // one file are serialised by its change lock, within the process and across
 // processes, and every rewrite replaces the file atomically, so no reader ever
-// sees a partly written file. I/O failures are thrown as std::runtime_error.
+// sees a partly written file. I/O failures are thrown as std::runtime_error; a
+// change whose file another program still holds open after a short wait (a
+// spreadsheet program, on Windows) throws platform::FileInUse, naming the file.
 #pragma once
 
 #include <string>

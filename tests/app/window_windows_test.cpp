@@ -16,10 +16,12 @@
 #include <thread>
 
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 #include "support/env.hpp"
 #include "support/fake_opener.hpp"
 #include "support/fake_tool.hpp"
 #include "support/http_client.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/server_fixture.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
@@ -150,6 +152,24 @@ TEST_F(WindowTest, EdgeInAppModeWhenThereIsNoRuntimeAndTheProcessEndsWithIt) {
   EXPECT_EQ(app->wait(15s), 0) << "the process ends when Edge ends";
 }
 
+// A port held by something that is not a dashboard: the window still opens,
+// on a page of ours that says the server could not start, not on a dead page.
+TEST_F(WindowTest, APortHeldByAnotherProgramShowsWhyThereIsNoServer) {
+  testing::LoopbackSocket other;
+  ASSERT_TRUE(other.listen_on(port));
+  auto edge = testing::install_fake_tool(dir / "edge", "msedge", "sleep 1500\n");
+  ScopedRegistryText app_path(EDGE_APP_PATH, nullptr, edge.wstring());
+  auto app = start_app();
+  for (int i = 0; i < 400 && testing::recorded_args(dir / "edge").empty(); ++i) std::this_thread::sleep_for(50ms);
+  std::vector<std::string> args = testing::recorded_args(dir / "edge");
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], "--app=" + platform::file_url(state() / "server-failure.html"));
+  const std::string page = testing::read_text(state() / "server-failure.html");
+  EXPECT_NE(page.find("대시보드가 서버를 시작하지 못했습니다"), std::string::npos);
+  EXPECT_NE(page.find("포트 " + std::to_string(port)), std::string::npos) << page;
+  EXPECT_EQ(app->wait(15s), 0);
+}
+
 TEST_F(WindowTest, DefaultBrowserAndASmallWindowWhenThereIsNoEdgeEither) {
   auto app = start_app();
   ShownWindow notice = wait_for_window(L"PapyrnDashboardNotice");
@@ -242,6 +262,27 @@ TEST(WindowEntry, PortSettingThatIsNotANumberEndsWithStatusOne) {
     EXPECT_EQ(testing::narrow(box.title), "공문 처리 대시보드");
     ::PostMessageW(box.handle, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(app.wait(10s), 1);
+  }
+}
+
+// State inside a folder that OneDrive syncs: the window entry says why in a
+// message box and does not start; the console entry prints the same.
+TEST(WindowEntry, StateInASyncedFolderIsRefusedAtStart) {
+  for (const char* variable : {"OneDrive", "OneDriveCommercial", "OneDriveConsumer"}) {
+    SCOPED_TRACE(variable);
+    testing::TempDir dir;
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"PAPYRN_DASHBOARD_PORT", std::to_string(testing::free_port())},
+        {"PAPYRN_DASHBOARD_DB", path_to_utf8(dir / "OneDrive" / "state" / "dashboard.db")},
+        {variable, path_to_utf8(dir / "OneDrive")}};
+    testing::Subprocess app({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"}, env);
+    ShownWindow box = wait_for_window(L"#32770");
+    ASSERT_NE(box.handle, nullptr) << "no message box";
+    ::PostMessageW(box.handle, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(app.wait(10s), 1);
+
+    testing::Subprocess console({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard-server.exe"}, env);
+    EXPECT_EQ(console.wait(10s), 1);
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "chat/backends.hpp"
 #include "platform/file_argument.hpp"
+#include "platform/platform.hpp"
 #include "support/temp_dir.hpp"
 
 namespace dashboard::chat {
@@ -89,13 +91,20 @@ TEST(ReadBack, ReplacesInvalidBytesAndFoldsLineEnds) {
       {"첫 줄\r\n둘째 줄\r\n", "첫 줄\n둘째 줄\n"},
       {"a\rb\r\rc", "a\nb\n\nc"},
       {"a\r\r\nb", "a\n\nb"},
-      {"ok \xff end \xed\xa0\x80", "ok \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"", ""},
   };
   for (const auto& c : cases) {
     write_text(dir / "out.txt", c.bytes);
     EXPECT_EQ(detail::read_back(dir / "out.txt"), c.expected) << c.bytes;
   }
+  // A line that is not UTF-8 is read in the console's code page where there
+  // is one (Windows; its Korean case is a Windows test); only what is valid in
+  // neither is replaced.
+  const std::string invalid = "ok \xff end \xed\xa0\x80";
+  write_text(dir / "out.txt", invalid);
+  EXPECT_EQ(detail::read_back(dir / "out.txt"),
+            platform::from_console_code_page(invalid)
+                .value_or("ok \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"));
   EXPECT_EQ(detail::read_back(dir / "missing.txt"), "");
 }
 
@@ -124,8 +133,46 @@ TEST_F(CliCommandText, CommandTextsHaveTheirFixedForm) {
   EXPECT_EQ(platform::powershell_file_argument_script(agy),
             "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; $OutputEncoding = [System.Text.Encoding]::UTF8; "
             "$c = Get-Content -LiteralPath \"/t/in.txt\" -Raw -Encoding UTF8; "
-            "$r = & agy -p $c --sandbox 2>&1 | Out-String; "
+            "$r = & agy -p $c --sandbox 2>&1 | ForEach-Object { \"$_\" } | Out-String; "
             "[System.IO.File]::WriteAllText(\"/t/out.txt\", $r, (New-Object System.Text.UTF8Encoding($false)))");
+}
+
+// agy's input is its command line, which has a limit (32,767 UTF-16 units on
+// Windows, 128 KiB for one argument on Linux): the oldest turns are left out
+// until the rest fits, and a turn that does not fit even alone is refused
+// before any call.
+TEST_F(CliCommandText, AgyInputLeavesOutTheOldestTurnsToFitItsCommandLine) {
+  chat_.CHAT_CLI_EXECUTABLE = "agy";
+  const auto agy = detail::antigravity_command(chat_, "/t/in.txt", "/t/out.txt");
+  const std::string big(20000, 'x');
+  Json history = Json::array();
+  for (int i = 0; i < 10; ++i) {
+    history.push_back({{"role", "user"}, {"content", "turn" + std::to_string(i) + " " + big}});
+  }
+  std::string input = detail::antigravity_input(chat_, agy, history, "질문", SYSTEM_PROMPT);
+  EXPECT_TRUE(platform::file_argument_fits(agy, input));
+  EXPECT_NE(input.find("turn9 "), std::string::npos) << "the newest turn is kept";
+  EXPECT_EQ(input.find("turn0 "), std::string::npos) << "the oldest turn is left out";
+  EXPECT_TRUE(input.ends_with("[사용자] 질문\n[AI]"));
+
+  EXPECT_EQ(detail::antigravity_input(chat_, agy, Json::array(), "짧은 질문", SYSTEM_PROMPT),
+            detail::without_quote_like_chars(detail::combined_input(chat_, Json::array(), "짧은 질문", SYSTEM_PROMPT)));
+  try {
+    detail::antigravity_input(chat_, agy, history, std::string(200000, 'q'), SYSTEM_PROMPT);
+    ADD_FAILURE() << "a message past the limit was not refused";
+  } catch (const BackendError& e) {
+    EXPECT_EQ(e.what(), detail::ANTIGRAVITY_TOO_LONG);
+  }
+}
+
+TEST(WindowsCommandLineLength, CountsUtf16UnitsWithCrLf) {
+  struct {
+    const char* text;
+    std::size_t expected;
+  } cases[] = {
+      {"", 0}, {"abc", 3}, {"가나", 2}, {"a\nb", 4}, {"a\r\nb", 4}, {"\xF0\x9F\x98\x80", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::windows_command_line_length(c.text), c.expected) << c.text;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // ever run.
 #include "chat/cli_backend.hpp"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -186,7 +188,6 @@ TEST_F(CliBackendTest, ClaudeAnswersComeBackAsText) {
     std::string expected;
   } cases[] = {
       {"out 첫 줄\\r\\n둘째 줄\\r\\n\\r\\n\n", "첫 줄\n둘째 줄"},
-      {"out ok \\xff end\n", "ok \xEF\xBF\xBD end"},
       {"out " + long_answer + "\n", long_answer},
       {"out answer\\r\\n\nerr a warning\\r\\n\n", "answer\na warning"},
   };
@@ -195,6 +196,29 @@ TEST_F(CliBackendTest, ClaudeAnswersComeBackAsText) {
     EXPECT_EQ(call(), c.expected) << c.behaviour;
   }
   EXPECT_FALSE(temp_dirs_left());
+}
+
+// cmd's own messages come in the console's code page, 949 on Korean Windows;
+// the tool's UTF-8 lines stay as they are. tests.cmake runs this once more
+// under a Korean locale, where Wine's console code page is 949.
+TEST_F(CliBackendTest, KoreanConsoleLinesAreReadInTheConsolesCodePage) {
+  if (::GetOEMCP() != 949) GTEST_SKIP() << "needs the Korean console code page (949), not " << ::GetOEMCP();
+  struct {
+    std::string behaviour;
+    std::string expected;
+  } cases[] = {
+      {"out 'claude'\\xc0\\xba(\\xb4\\xc2) \\xb3\\xbb\\xba\\xce \\xb6\\xc7\\xb4\\xc2 \\xbf\\xdc\\xba\\xce "
+       "\\xb8\\xed\\xb7\\xc9\\r\\n\nout 도구의 답\\r\\n\n",
+       "'claude'은(는) 내부 또는 외부 명령\n도구의 답"},
+      {"out ok \\xff end\n", "ok \xEF\xBF\xBD end"},
+  };
+  for (const auto& c : cases) {
+    use("claude", fake_tool(c.behaviour));
+    EXPECT_EQ(call(), c.expected) << c.behaviour;
+  }
+  // Bytes valid in neither are replaced in a failure text too.
+  use("claude", fake_tool("out bad \\xff\\r\\n\nexit 5\n"));
+  EXPECT_EQ(failure_of(), "claude CLI 호출 실패(종료 코드 5): bad \xEF\xBF\xBD\n");
 }
 
 TEST_F(CliBackendTest, ClaudeConventionFailureTexts) {
@@ -210,7 +234,6 @@ TEST_F(CliBackendTest, ClaudeConventionFailureTexts) {
       {"claude", "out partial answer\\r\\n\nexit 1\n", "claude CLI 호출 실패(종료 코드 1): partial answer\n"},
       {"gemini", "exit 2\n", "gemini CLI 호출 실패(종료 코드 2): "},
       {"claude", "out " + long_output + "\nexit 1\n", "claude CLI 호출 실패(종료 코드 1): " + repeated("가", 500)},
-      {"claude", "out bad \\xff\\r\\n\nexit 5\n", "claude CLI 호출 실패(종료 코드 5): bad \xEF\xBF\xBD\n"},
   };
   for (const auto& c : cases) {
     use(c.provider, fake_tool(c.behaviour));

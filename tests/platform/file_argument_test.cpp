@@ -30,7 +30,7 @@ TEST(FileArgument, PowerShellScriptIsFiveStatementsOnOneLine) {
             "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; "
             "$OutputEncoding = [System.Text.Encoding]::UTF8; "
             "$c = Get-Content -LiteralPath \"C:\\T\\papyrn-chat-in-x\\in.txt\" -Raw -Encoding UTF8; "
-            "$r = & agy -p $c --sandbox 2>&1 | Out-String; "
+            "$r = & agy -p $c --sandbox 2>&1 | ForEach-Object { \"$_\" } | Out-String; "
             "[System.IO.File]::WriteAllText(\"C:\\T\\papyrn-chat-in-x\\out.txt\", $r, "
             "(New-Object System.Text.UTF8Encoding($false)))");
 }

@@ -77,5 +77,21 @@ TEST(Files, AFailedReplacementLeavesTheTarget) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// State below a folder whose path passes MAX_PATH: every file call takes the
+// long form, whatever the system's long-path setting.
+TEST(Files, PathsLongerThanMaxPathWork) {
+  testing::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  while (deep.native().size() < 300) deep /= L"긴 폴더 이름 0123456789";
+  const auto file = deep / "state" / "card_status.csv";
+  create_parent_dirs(file);
+  { FileLock lock(file); }
+  replace_file(file, "one");
+  replace_file(file, "two");
+  append_file(file, "+three");
+  EXPECT_EQ(read_file(file), "two+three");
+  EXPECT_TRUE(std::filesystem::exists(system_path(file)));
+}
+
 }  // namespace
 }  // namespace dashboard::platform

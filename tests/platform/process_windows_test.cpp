@@ -17,6 +17,7 @@
 #include "platform/quoting.hpp"
 #include "support/fake_tool.hpp"
 #include "support/process_probe.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wine.hpp"
 
@@ -56,6 +57,19 @@ TEST(RunShell, ReturnsTheExitCode) {
     EXPECT_FALSE(result.timed_out) << c.command;
     EXPECT_EQ(result.exit_code, c.expected) << c.command;
   }
+}
+
+// The interpreter is started with /d /v:off, so no AutoRun command of the
+// registry runs and no "!NAME!" expands whatever the registry says. Wine's cmd
+// honours neither registry value, so the switches are checked where the
+// interpreter receives them: a fake in ComSpec's place.
+TEST(RunShell, StartsTheInterpreterWithoutAutoRunOrDelayedExpansion) {
+  TempDir dir;
+  auto interpreter = install_fake_tool(dir.path(), "cmd", "");
+  testing::ScopedEnv comspec("ComSpec", path_to_utf8(interpreter));
+  CommandResult result = run_shell("echo !NAME!", GENEROUS);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(recorded_args(dir.path()), (std::vector<std::string>{"/d", "/v:off", "/c", "echo !NAME!"}));
 }
 
 TEST(RunShell, FollowsTheCommandsFileRedirection) {

@@ -10,6 +10,8 @@
 //                              "child", and this process's and then its id are added to "pids"
 //   sleep MS                   wait
 //   lock PATH                  take the dashboard's change lock of PATH until the end
+//   hold PATH                  keep PATH open until the end, sharing it with nobody (as a
+//                              spreadsheet program keeps an open CSV)
 //   log-args-to VARIABLE       append each argument as a line to the file the variable names
 //   copy-stdin-to PATH         write what came on standard input to PATH as well
 //   wait-for PATH              wait until PATH exists
@@ -164,6 +166,10 @@ int main(int argc, char** argv) {
         ::Sleep(static_cast<DWORD>(std::stoul(rest)));
       } else if (verb == "lock") {
         locks.push_back(std::make_unique<dashboard::platform::FileLock>(path_from_utf8(rest)));
+      } else if (verb == "hold") {
+        HANDLE held = ::CreateFileW(path_from_utf8(rest).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return 3;
       } else if (verb == "log-args-to") {
         wchar_t target[4096];
         DWORD got = ::GetEnvironmentVariableW(path_from_utf8(rest).wstring().c_str(), target, 4096);

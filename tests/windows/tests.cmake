@@ -12,7 +12,9 @@ foreach(module platform chat server app)
   endif()
 endforeach()
 if(TARGET app_tests AND TARGET papyrn-dashboard)
-  add_dependencies(app_tests papyrn-dashboard)
+  # The resource test reads every program's version information.
+  add_dependencies(app_tests papyrn-dashboard papyrn-dashboard-server papyrn-dashboard-sample papyrn-extract)
+  target_link_libraries(app_tests PRIVATE version)
 endif()
 
 # The recording opener that the prefix's file and URL handlers name: a copy of
@@ -59,3 +61,21 @@ target_include_directories(iconv_tests PRIVATE ${DASHBOARD_ICONV_INCLUDE})
 target_link_libraries(iconv_tests PRIVATE ${DASHBOARD_ICONV_LIBRARY} GTest::gtest_main)
 gtest_discover_tests(iconv_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
                      PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix)
+
+# The backend's reading of cmd's messages in the Korean console code page: the
+# same test once more in a Korean locale, where Wine's OEM code page is 949 (in
+# the suite's own locale it skips itself).
+if(TARGET chat_tests)
+  add_test(NAME cli_backend_in_code_page_949
+           COMMAND chat_tests --gtest_filter=CliBackendTest.KoreanConsoleLinesAreReadInTheConsolesCodePage)
+  set_tests_properties(cli_backend_in_code_page_949 PROPERTIES ENVIRONMENT "LC_ALL=ko_KR.UTF-8;LANG=ko_KR.UTF-8"
+                       FAIL_REGULAR_EXPRESSION "SKIPPED" FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+endif()
+
+# The installer that scripts/build-windows writes, in a Wine prefix of its own:
+# install, the installed server, reinstall and uninstall (skipped when the
+# installer has not been built, as in a plain CMake build of this tree).
+add_test(NAME installer_under_wine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/installer-e2e ${CMAKE_BINARY_DIR}/wine-installer
+                 ${CMAKE_SOURCE_DIR}/dist/papyrn-dashboard-setup.exe)
+set_tests_properties(installer_under_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -74,7 +74,9 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   return out;
 }
 
-void replace_file(const std::filesystem::path& path, std::string_view data, bool durable) {
+// An open file never stands in a rename's way here: nothing to wait for.
+void replace_file(const std::filesystem::path& path, std::string_view data, bool durable,
+                  std::chrono::milliseconds) {
   static std::atomic<unsigned long> counter{0};
   std::filesystem::path tmp = path;
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);

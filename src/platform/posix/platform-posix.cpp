@@ -51,7 +51,12 @@ bool open_with_default_app(const std::string& path_or_url) {
 std::string file_url(const std::filesystem::path& absolute_path) { return "file://" + path_to_utf8(absolute_path); }
 
 // Terminals here take UTF-8 as it is.
+std::optional<std::string> from_console_code_page(std::string_view) { return std::nullopt; }
+
 void use_utf8_console() {}
+void restore_console() {}
+// A terminal always belongs to whoever started the program.
+void wait_for_key_if_console_is_own() {}
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + std::max(argc, 0));

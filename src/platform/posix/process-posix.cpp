@@ -153,6 +153,13 @@ ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"/bin/sh", {"-c", sh_file_argument_command(command)}};
 }
 
+// Linux takes no single argument longer than 32 pages (MAX_ARG_STRLEN), its
+// terminating NUL included.
+bool file_argument_fits(const FileArgumentCommand&, std::string_view text) {
+  constexpr std::size_t ARGUMENT_LIMIT = 32 * 4096;
+  return text.size() + 1 <= ARGUMENT_LIMIT;
+}
+
 std::string shell_quoted(std::string_view text) { return sh_quoted(text); }
 
 std::string shell_word(std::string_view text) { return sh_word(text); }

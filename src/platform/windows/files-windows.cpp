@@ -2,7 +2,9 @@
 // and delete sharing, so that a reader never stands in a writer's way for
 // longer than its read. Replacement writes a new file beside the target and
 // moves it over the target with absolute names; while a reader still holds the
-// target open the move is refused, so it is tried again for a short while. An
+// target open the move is refused, so it is tried again for as long as the
+// caller's patience allows. A file that another program keeps open without
+// sharing it (a spreadsheet program with an open CSV) is reported as such. An
 // append that fails is cut back to the old length; the change lock is
 // LockFileEx on a lock file, released by the system if the process dies.
 #include <windows.h>
@@ -24,9 +26,20 @@ namespace {
 using detail::UniqueHandle;
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// How long a replacement waits for readers to let go of the target.
-constexpr std::chrono::seconds REPLACE_PATIENCE{2};
 constexpr std::chrono::milliseconds REPLACE_RETRY_PAUSE{2};
+
+bool held_by_another_program(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// FileInUse for the codes a file held open by another program gives, else a
+// plain error. Access denied counts too: a move over a file open without
+// delete sharing is refused with it.
+[[noreturn]] void throw_io_error(const std::string& what, const std::filesystem::path& path, DWORD code) {
+  std::string message = what + " " + path_to_utf8(path) + ": " + detail::win32_message(code);
+  if (held_by_another_program(code)) throw FileInUse(message, path);
+  throw std::runtime_error(message);
+}
 
 std::runtime_error io_error(const std::string& what, const std::filesystem::path& path, DWORD code) {
   return std::runtime_error(what + " " + path_to_utf8(path) + ": " + detail::win32_message(code));
@@ -36,23 +49,20 @@ void write_all(HANDLE file, std::string_view data, const std::filesystem::path& 
   while (!data.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(file, data.data(), chunk, &written, nullptr)) throw io_error("cannot write", path, ::GetLastError());
+    if (!::WriteFile(file, data.data(), chunk, &written, nullptr)) throw_io_error("cannot write", path, ::GetLastError());
     data.remove_prefix(written);
   }
 }
 
-bool held_by_a_reader(DWORD code) {
-  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-}
-
 // Moves `from` over `to`; returns 0 or the error code of the last attempt.
-DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
+DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& to, bool durable,
+                std::chrono::milliseconds patience) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  const auto give_up = std::chrono::steady_clock::now() + REPLACE_PATIENCE;
+  const auto give_up = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return 0;
     DWORD code = ::GetLastError();
-    if (!held_by_a_reader(code) || std::chrono::steady_clock::now() >= give_up) return code;
+    if (!held_by_another_program(code) || std::chrono::steady_clock::now() >= give_up) return code;
     std::this_thread::sleep_for(REPLACE_RETRY_PAUSE);
   }
 }
@@ -60,12 +70,12 @@ DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& 
 }  // namespace
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
     DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    throw io_error("cannot open", path, code);
+    throw_io_error("cannot open", path, code);
   }
   std::string out;
   LARGE_INTEGER size{};
@@ -76,19 +86,22 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   while (out.size() < max_bytes) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, max_bytes - out.size()));
-    if (!::ReadFile(file.get(), buffer, want, &n, nullptr)) throw io_error("cannot read", path, ::GetLastError());
+    if (!::ReadFile(file.get(), buffer, want, &n, nullptr)) throw_io_error("cannot read", path, ::GetLastError());
     if (n == 0) break;
     out.append(buffer, n);
   }
   return out;
 }
 
-void replace_file(const std::filesystem::path& path, std::string_view data, bool durable) {
+void replace_file(const std::filesystem::path& path, std::string_view data, bool durable,
+                  std::chrono::milliseconds patience) {
   static std::atomic<unsigned long> counter{0};
   // The move needs absolute names.
-  const std::filesystem::path target = std::filesystem::absolute(path);
-  std::filesystem::path tmp = target;
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  const std::filesystem::path target = system_path(absolute);
+  std::filesystem::path tmp = absolute;
   tmp += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+  tmp = system_path(tmp);
   {
     UniqueHandle file(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw io_error("cannot create", tmp, ::GetLastError());
@@ -101,16 +114,16 @@ void replace_file(const std::filesystem::path& path, std::string_view data, bool
       throw;
     }
   }
-  if (DWORD code = move_over(tmp, target, durable); code != 0) {
+  if (DWORD code = move_over(tmp, target, durable, patience); code != 0) {
     ::DeleteFileW(tmp.c_str());
-    throw io_error("cannot replace", path, code);
+    throw_io_error("cannot replace", path, code);
   }
 }
 
 void append_file(const std::filesystem::path& path, std::string_view data) {
-  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
-  if (!file) throw io_error("cannot open", path, ::GetLastError());
+  if (!file) throw_io_error("cannot open", path, ::GetLastError());
   LARGE_INTEGER old_length{};
   if (!::GetFileSizeEx(file.get(), &old_length) ||
       !::SetFilePointerEx(file.get(), old_length, nullptr, FILE_BEGIN)) {
@@ -137,7 +150,7 @@ std::string with_native_line_ends(std::string_view text) {
 namespace detail {
 
 std::intptr_t lock_file_exclusive(const std::filesystem::path& lock_path) {
-  UniqueHandle file(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+  UniqueHandle file(::CreateFileW(system_path(lock_path).c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw io_error("cannot open", lock_path, ::GetLastError());
   OVERLAPPED whole_file{};

@@ -7,6 +7,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -114,7 +117,55 @@ std::string file_url(const std::filesystem::path& absolute_path) {
   return url;
 }
 
-void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
+std::optional<std::string> from_console_code_page(std::string_view bytes) {
+  if (bytes.empty()) return std::string();
+  if (bytes.size() > INT_MAX) return std::nullopt;
+  const UINT code_page = ::GetOEMCP();
+  const int size = static_cast<int>(bytes.size());
+  int n = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+  return detail::to_utf8(wide);
+}
+
+namespace {
+// The console's output code page before use_utf8_console; 0 with no console.
+UINT console_code_page_before = 0;
+}  // namespace
+
+void use_utf8_console() {
+  console_code_page_before = ::GetConsoleOutputCP();
+  if (console_code_page_before == 0 || console_code_page_before == CP_UTF8) return;
+  ::SetConsoleOutputCP(CP_UTF8);
+  std::atexit(restore_console);
+}
+
+void restore_console() {
+  if (console_code_page_before != 0 && console_code_page_before != CP_UTF8) {
+    ::SetConsoleOutputCP(console_code_page_before);
+  }
+}
+
+// The console is the program's own when it is the only process attached to it.
+void wait_for_key_if_console_is_own() {
+  DWORD attached[2];
+  if (::GetConsoleProcessList(attached, 2) != 1) return;
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) return;
+  static constexpr wchar_t PROMPT[] = L"\r\n아무 키나 누르면 이 창이 닫힙니다.\r\n";
+  DWORD written = 0;
+  ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), PROMPT, static_cast<DWORD>(std::size(PROMPT) - 1), &written,
+                  nullptr);
+  ::FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (!::ReadConsoleInputW(input, &record, 1, &read)) return;
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
 
 // The list CommandLineToArgvW returns is one LocalAlloc block, freed on every
 // path, a throwing push_back's included.

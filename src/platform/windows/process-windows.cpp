@@ -1,4 +1,4 @@
-// The command runner on Windows: cmd.exe /c "<command>" (or a program with its
+// The command runner on Windows: cmd.exe /d /v:off /c "<command>" (or a program with its
 // arguments) started suspended and without a console window inside a Job
 // object that kills everything in it when it closes, then resumed. Its standard
 // streams are the null device, and those are the only handles it inherits, so
@@ -191,9 +191,12 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
 
 CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
   const std::string interpreter = command_interpreter();
-  // cmd takes the outer pair of quotes off again and runs what is inside.
+  // /d: no AutoRun command from the registry (conda, Clink and the like put
+  // theirs there) runs before ours; /v:off: "!NAME!" in the command stays as
+  // it is even where the registry turns delayed expansion on. cmd takes the
+  // outer pair of quotes off again and runs what is inside.
   std::string line = windows_argument(interpreter);
-  line.append(" /c \"").append(command).append("\"");
+  line.append(" /d /v:off /c \"").append(command).append("\"");
   return run_in_job(line, timeout, std::move(stop), interpreter);
 }
 
@@ -207,6 +210,15 @@ ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"powershell.exe",
                      {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
                       powershell_file_argument_script(command)}};
+}
+
+// PowerShell starts the tool by its full path, which the configured name does
+// not show: a path of up to MAX_PATH is allowed for, with the quotes around it
+// and the value, the option and the trailing arguments, and the final NUL.
+bool file_argument_fits(const FileArgumentCommand& command, std::string_view text) {
+  constexpr std::size_t COMMAND_LINE_LIMIT = 32767;
+  const std::size_t fixed = MAX_PATH + 2 + 1 + command.option.size() + 3 + 1 + command.trailing.size() + 1;
+  return fixed + windows_command_line_length(text) <= COMMAND_LINE_LIMIT;
 }
 
 std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }

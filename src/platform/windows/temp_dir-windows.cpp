@@ -5,6 +5,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -19,10 +20,13 @@
 namespace dashboard::platform {
 namespace {
 
-// A killed program's files close a moment after it has ended, and until then
-// they cannot be removed; so the removal tries again for a while.
-constexpr int REMOVAL_ATTEMPTS = 20;
-constexpr std::chrono::milliseconds REMOVAL_RETRY_PAUSE{25};
+// A killed program's files close a moment after it has ended, and a virus
+// scanner holds a new file for as long as it reads it (a second or more on a
+// busy school PC); until then they cannot be removed. So the removal tries
+// again, ever less often, for a few seconds.
+constexpr std::chrono::milliseconds REMOVAL_PATIENCE{5000};
+constexpr std::chrono::milliseconds FIRST_REMOVAL_PAUSE{10};
+constexpr std::chrono::milliseconds LONGEST_REMOVAL_PAUSE{250};
 constexpr int NAME_ATTEMPTS = 100;
 
 std::string random_part() {
@@ -93,11 +97,14 @@ TempDir::TempDir(std::string_view prefix) {
 }
 
 TempDir::~TempDir() {
-  for (int attempt = 0; attempt < REMOVAL_ATTEMPTS; ++attempt) {
+  const auto give_up = std::chrono::steady_clock::now() + REMOVAL_PATIENCE;
+  std::chrono::milliseconds pause = FIRST_REMOVAL_PAUSE;
+  for (;;) {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
-    if (!ec) return;
-    std::this_thread::sleep_for(REMOVAL_RETRY_PAUSE);
+    if (!ec || std::chrono::steady_clock::now() >= give_up) return;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, LONGEST_REMOVAL_PAUSE);
   }
 }
 

@@ -63,7 +63,18 @@ bool run_edge_app(const WindowSpec& spec, const std::filesystem::path& edge) {
   }
   detail::UniqueHandle process(started.hProcess);
   detail::UniqueHandle thread(started.hThread);
-  ::WaitForSingleObject(process.get(), INFINITE);
+  // The UI thread keeps its messages flowing while Edge runs: the shell and
+  // COM post to it, and a thread that stops reading them hangs whoever sends.
+  HANDLE waited = process.get();
+  for (;;) {
+    DWORD woke = ::MsgWaitForMultipleObjects(1, &waited, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) break;
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
   return true;
 }
 

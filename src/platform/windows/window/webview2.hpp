@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <eventtoken.h>
 #include <unknwn.h>
 
 namespace dashboard::platform::webview2 {
@@ -15,6 +16,7 @@ namespace dashboard::platform::webview2 {
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2NewWindowRequestedEventArgs;
 
 // {B96D755E-0319-4E92-A296-23436F46A1FC}
 inline constexpr GUID IID_ICoreWebView2Environment = {
@@ -29,12 +31,27 @@ inline constexpr GUID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHan
 inline constexpr GUID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
     0x6C4819F3, 0xC9B7, 0x4260, {0x81, 0x27, 0xC9, 0xF5, 0xBD, 0xE7, 0xF6, 0x8C}};
 
+// {D4C185FE-C81C-4989-97AF-2D3FA7AB5651}
+inline constexpr GUID IID_ICoreWebView2NewWindowRequestedEventHandler = {
+    0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
+
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) = 0;
 };
 
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* controller) = 0;
+};
+
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** window) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
 
 struct ICoreWebView2EnvironmentOptions : IUnknown {
@@ -83,6 +100,46 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(void** settings) = 0;  // 3
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(void* handler, void* token) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(void* handler, void* token) = 0;  // 9
+  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(void* handler, void* token) = 0;  // 11
+  virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged(void* handler, void* token) = 0;  // 13
+  virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(void* handler, void* token) = 0;  // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(void* handler, void* token) = 0;  // 17
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(void* handler, void* token) = 0;  // 19
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(void* handler, void* token) = 0;  // 21
+  virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(void* handler, void* token) = 0;  // 23
+  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(void* handler, void* token) = 0;  // 25
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(INT64 token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR js, void* handler) = 0;  // 27
+  virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR js, void* handler) = 0;  // 29
+  virtual HRESULT STDMETHODCALLTYPE CapturePreview(int format, IStream* stream, void* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;  // 31
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) = 0;  // 33
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(void* handler, void* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(INT64 token) = 0;  // 35
+  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR params, void* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) = 0;  // 37
+  virtual HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* can) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* can) = 0;  // 39
+  virtual HRESULT STDMETHODCALLTYPE GoBack() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GoForward() = 0;  // 41
+  virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR event, void** receiver) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Stop() = 0;  // 43
+  virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;  // 44
 };
 
 // The runtime's export that the loader DLL would call: the result arrives

@@ -1,16 +1,19 @@
 // The page in a Win32 window of ours on the WebView2 runtime: the runtime's
 // environment is created through its own export, the web view fills the
-// client area, and closing the window ends the message loop. All of it runs on
-// the UI thread; the runtime answers through the completion handlers below,
-// from the same loop. The handlers and the options are members of the window
-// object, which outlives the loop; after it the process ends, so their
-// reference counts only have to satisfy COM, never free anything.
+// client area, links that would open a new window go to the default browser,
+// and closing the window ends the message loop. All of it runs on the UI
+// thread; the runtime answers through the handlers below, from the same loop.
+// The handlers and the options are COM objects on the heap with a count of
+// their own, since the runtime may hold and call them after the window has
+// gone; each reaches the window through a pointer that the window clears when
+// it goes.
 #include <objbase.h>
 
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+#include "platform/platform.hpp"
 #include "platform/windows/system_function-windows.hpp"
 #include "platform/windows/text-windows.hpp"
 #include "platform/windows/window/webview2.hpp"
@@ -32,9 +35,10 @@ wchar_t* co_task_copy(const wchar_t* text) {
   return copy;
 }
 
-// IUnknown for an object that the window owns.
-template <typename Interface, const GUID& Iid>
-class Owned : public Interface {
+// IUnknown for a heap object that lives while anyone holds a reference; it
+// starts with the one its maker holds.
+template <typename Self, typename Interface, const GUID& Iid>
+class Shared : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -47,39 +51,92 @@ class Owned : public Interface {
     return E_NOINTERFACE;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete static_cast<Self*>(this);
+    return left;
+  }
 
  private:
   ULONG references_ = 1;
 };
 
-class WebViewWindow;
-
-class EnvironmentCompleted
-    : public Owned<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                   IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+// One reference, released when the holder goes.
+template <typename T>
+class Ref {
  public:
-  explicit EnvironmentCompleted(WebViewWindow& window) : window_(window) {}
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) override;
+  Ref() = default;
+  explicit Ref(T* adopted) : p_(adopted) {}
+  ~Ref() { reset(); }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  void reset(T* adopted = nullptr) {
+    if (p_ != nullptr) p_->Release();
+    p_ = adopted;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
 
  private:
-  WebViewWindow& window_;
+  T* p_ = nullptr;
+};
+
+class WebViewWindow;
+
+// A handler's way back to the window, cut when the window goes.
+template <typename Self, typename Interface, const GUID& Iid>
+class WindowHandler : public Shared<Self, Interface, Iid> {
+ public:
+  explicit WindowHandler(WebViewWindow* window) : window_(window) {}
+  void detach() { window_ = nullptr; }
+
+ protected:
+  WebViewWindow* window_;
+};
+
+class EnvironmentCompleted
+    : public WindowHandler<EnvironmentCompleted, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+ public:
+  using WindowHandler::WindowHandler;
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) override;
 };
 
 class ControllerCompleted
-    : public Owned<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+    : public WindowHandler<ControllerCompleted, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                           IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
  public:
-  explicit ControllerCompleted(WebViewWindow& window) : window_(window) {}
+  using WindowHandler::WindowHandler;
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* controller) override;
+};
 
- private:
-  WebViewWindow& window_;
+// A link with target=_blank (a markdown link in an answer) or window.open:
+// no bare popup of the runtime; a web address goes to the default browser,
+// anything else nowhere.
+class NewWindowRequested
+    : public Shared<NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler,
+                    IID_ICoreWebView2NewWindowRequestedEventHandler> {
+ public:
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) override {
+    if (args == nullptr) return E_POINTER;
+    args->put_Handled(TRUE);
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->get_Uri(&uri)) && uri != nullptr) {
+      const std::wstring target(uri);
+      ::CoTaskMemFree(uri);
+      if (target.starts_with(L"https://") || target.starts_with(L"http://")) {
+        open_with_default_app(detail::to_utf8(target));
+      }
+    }
+    return S_OK;
+  }
 };
 
 // The runtime reads its start options from here: none but the oldest runtime
 // version whose interfaces we speak.
-class EnvironmentOptions : public Owned<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
+class EnvironmentOptions
+    : public Shared<EnvironmentOptions, ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
  public:
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return none(value); }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return S_FALSE; }
@@ -109,7 +166,18 @@ class EnvironmentOptions : public Owned<ICoreWebView2EnvironmentOptions, IID_ICo
 class WebViewWindow {
  public:
   explicit WebViewWindow(const WindowSpec& spec)
-      : spec_(spec), url_(detail::to_wide(spec.url)), environment_done_(*this), controller_done_(*this) {}
+      : spec_(spec),
+        url_(detail::to_wide(spec.url)),
+        options_(new EnvironmentOptions),
+        environment_done_(new EnvironmentCompleted(this)),
+        controller_done_(new ControllerCompleted(this)),
+        new_window_(new NewWindowRequested) {}
+  ~WebViewWindow() {
+    environment_done_->detach();
+    controller_done_->detach();
+  }
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
 
   // Returns false, with the window gone, when the web view cannot be made.
   bool run(const std::filesystem::path& runtime_dll) {
@@ -124,7 +192,7 @@ class WebViewWindow {
     // A failure gives up through the message loop below, which takes the
     // quit message that the window's end posts; left in the queue, it would
     // end the next window of run_window at once.
-    if (FAILED(create(true, 0, profile.c_str(), &options_, &environment_done_))) give_up();
+    if (FAILED(create(true, 0, profile.c_str(), options_.get(), environment_done_.get()))) give_up();
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
@@ -133,11 +201,17 @@ class WebViewWindow {
     return !failed_;
   }
 
+  // The environment is held, by the interface we speak, for as long as the
+  // window lives: the loader does the same.
   void environment_ready(HRESULT error, ICoreWebView2Environment* environment) {
+    void* held = nullptr;
     if (FAILED(error) || environment == nullptr ||
-        FAILED(environment->CreateCoreWebView2Controller(window_, &controller_done_))) {
+        FAILED(environment->QueryInterface(IID_ICoreWebView2Environment, &held)) || held == nullptr) {
       give_up();
+      return;
     }
+    environment_.reset(static_cast<ICoreWebView2Environment*>(held));
+    if (FAILED(environment_->CreateCoreWebView2Controller(window_, controller_done_.get()))) give_up();
   }
 
   void controller_ready(HRESULT error, ICoreWebView2Controller* controller) {
@@ -150,6 +224,8 @@ class WebViewWindow {
     controller_->AddRef();
     fit_to_window();
     controller_->put_IsVisible(TRUE);
+    EventRegistrationToken token{};
+    webview->add_NewWindowRequested(new_window_.get(), &token);
     webview->Navigate(url_.c_str());
     webview->Release();
   }
@@ -170,6 +246,12 @@ class WebViewWindow {
       case WM_SIZE:
         fit_to_window();
         return 0;
+      // The web view places its drop-down lists and pop-ups by where it
+      // believes the window is.
+      case WM_MOVE:
+      case WM_MOVING:
+        if (controller_ != nullptr) controller_->NotifyParentWindowPositionChanged();
+        return ::DefWindowProcW(window, message, wparam, lparam);
       case WM_GETMINMAXINFO: {
         SIZE least = outer_size(spec_.min_width, spec_.min_height, WINDOW_STYLE, dpi(window));
         reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{least.cx, least.cy};
@@ -209,9 +291,10 @@ class WebViewWindow {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = WINDOW_CLASS;
     ::RegisterClassExW(&window_class);
-    SIZE size = outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi());
-    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
-                                CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    RECT place = first_placement(outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi()));
+    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, place.left,
+                                place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
@@ -237,18 +320,20 @@ class WebViewWindow {
   HWND window_ = nullptr;
   bool failed_ = false;
   ICoreWebView2Controller* controller_ = nullptr;
-  EnvironmentOptions options_;
-  EnvironmentCompleted environment_done_;
-  ControllerCompleted controller_done_;
+  Ref<ICoreWebView2Environment> environment_;
+  Ref<EnvironmentOptions> options_;
+  Ref<EnvironmentCompleted> environment_done_;
+  Ref<ControllerCompleted> controller_done_;
+  Ref<NewWindowRequested> new_window_;
 };
 
 HRESULT EnvironmentCompleted::Invoke(HRESULT error, ICoreWebView2Environment* environment) {
-  window_.environment_ready(error, environment);
+  if (window_ != nullptr) window_->environment_ready(error, environment);
   return S_OK;
 }
 
 HRESULT ControllerCompleted::Invoke(HRESULT error, ICoreWebView2Controller* controller) {
-  window_.controller_ready(error, controller);
+  if (window_ != nullptr) window_->controller_ready(error, controller);
   return S_OK;
 }
 

@@ -1,11 +1,12 @@
 // The window entry's shell on Windows: a single-threaded COM apartment for the
-// whole UI, per-monitor DPI awareness (so the web view is sharp and the sizes
-// are device-independent), then the first of the three ways to the page that
-// works, so that a user always gets the page.
+// whole UI (per-monitor DPI awareness comes from the program's manifest, so
+// it holds from the first window on), then the first of the three ways to the
+// page that works, so that a user always gets the page.
 #include <windows.h>
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -15,22 +16,9 @@
 #include "platform/windows/window/window_parts.hpp"
 
 namespace dashboard::platform {
-namespace {
-
-// Found at run time: the calls exist only from Windows 10 version 1607 on.
-void become_dpi_aware() {
-  using SetContextFn = BOOL(WINAPI*)(HANDLE);
-  auto set_context = detail::system_function<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext");
-  if (set_context == nullptr || !set_context(reinterpret_cast<HANDLE>(-4) /* PER_MONITOR_AWARE_V2 */)) {
-    ::SetProcessDPIAware();
-  }
-}
-
-}  // namespace
 
 void run_window(const WindowSpec& spec, int&, char**&) {
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  become_dpi_aware();
   if (auto runtime = window::find_webview2_runtime()) {
     if (window::run_webview_window(spec, *runtime)) return;
   }
@@ -86,6 +74,18 @@ SIZE outer_size(int width, int height, DWORD style, UINT dpi) {
     ::AdjustWindowRectEx(&rect, style, FALSE, 0);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+RECT first_placement(SIZE wanted) {
+  RECT work{0, 0, wanted.cx, wanted.cy};
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) work = info.rcWork;
+  const LONG width = std::min(wanted.cx, work.right - work.left);
+  const LONG height = std::min(wanted.cy, work.bottom - work.top);
+  const LONG left = work.left + (work.right - work.left - width) / 2;
+  const LONG top = work.top + (work.bottom - work.top - height) / 2;
+  return RECT{left, top, left + width, top + height};
 }
 
 }  // namespace dashboard::platform::window

@@ -43,4 +43,9 @@ void run_browser_notice(const WindowSpec& spec);
 SIZE outer_size(int width, int height, DWORD style, UINT dpi);
 UINT system_dpi();
 
+// Where a first window of outer size `wanted` goes: on the primary monitor's
+// work area, made smaller where it would not fit (1400 × 900 at 150 % is more
+// than a 1920 × 1080 screen holds) and then centred on it.
+RECT first_placement(SIZE wanted);
+
 }  // namespace dashboard::platform::window

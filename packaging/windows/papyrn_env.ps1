@@ -1,0 +1,36 @@
+﻿# 공문 처리 대시보드 설정 파일
+#
+# 프로그램은 시작할 때 이 파일에서 $env:이름 = "값" 형태의 줄만 읽습니다(다른 내용은 실행되지 않습니다).
+# 같은 이름의 환경 변수가 이미 있으면 환경 변수가 우선합니다.
+# 쓰려는 줄의 맨 앞 # 를 지우고 값을 고친 뒤 대시보드를 다시 시작하세요.
+# 경로는 이 프로그램 폴더 아래 state 폴더가 기본입니다. 상대 경로는 작업 폴더 기준입니다.
+
+# --- 대시보드 ---
+# $env:PAPYRN_DASHBOARD_PORT = "8787"                # 서버 포트
+# $env:PAPYRN_DASHBOARD_HTML = "D:\공문\dashboard.html"  # 정적 페이지 파일을 쓸 곳
+# $env:PAPYRN_DASHBOARD_DB = "D:\공문\state\dashboard.db"  # 문서 데이터베이스
+
+# --- 카드 기록 (CSV) ---
+# $env:PAPYRN_FEEDBACK_CSV = "D:\공문\state\feedback.csv"
+# $env:PAPYRN_CARD_STATUS_CSV = "D:\공문\state\card_status.csv"
+# $env:PAPYRN_CARD_ASSIGNMENT_CSV = "D:\공문\state\card_assignment.csv"
+# $env:PAPYRN_GROUP_LINKS_CSV = "D:\공문\state\group_links.csv"
+# $env:PAPYRN_SCHEDULE_CSV = "D:\공문\state\schedule.csv"
+
+# --- AI 채팅 ---
+# $env:PAPYRN_CHAT_BACKEND = "cli"                   # cli(명령줄 도구) 또는 api(호스팅 API)
+# $env:PAPYRN_AI_PROVIDER = "claude"                 # 문서 요약에 쓰는 도구
+# $env:PAPYRN_AI_EXECUTABLE = "claude"
+# $env:PAPYRN_CHAT_CLI_PROVIDER = "claude"           # claude, codex, antigravity
+# $env:PAPYRN_CHAT_CLI_EXECUTABLE = "claude"
+# $env:PAPYRN_CHAT_CLI_MODEL = ""
+# $env:PAPYRN_CHAT_CLI_TOOLS = ""                    # 예: Read,Grep (claude만, 켜면 명령별 승인 없이 실행)
+# $env:PAPYRN_API_FORMAT = "openai"                  # openai 또는 anthropic
+# $env:PAPYRN_API_KEY = ""                           # 호스팅 API 키: 이 파일을 다른 사람과 공유하지 마세요
+# $env:PAPYRN_API_BASE_URL = "https://open.bigmodel.cn/api/paas/v4/chat/completions"
+# $env:PAPYRN_API_MODEL = "glm-5.3"
+# $env:PAPYRN_CHAT_TIMEOUT = "120"                   # 초
+# $env:PAPYRN_CHAT_MAX_TOKENS = "4096"
+# $env:PAPYRN_CHAT_MAX_HISTORY_TURNS = "20"
+# $env:PAPYRN_CHAT_SETTINGS_FILE = "D:\공문\state\chat_settings.json"
+# $env:PAPYRN_CHAT_HISTORY_FILE = "D:\공문\state\chat_history.json"
