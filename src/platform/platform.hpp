@@ -36,6 +36,10 @@ namespace dashboard::platform {
 // Names the calling thread (shown by debuggers and process lists); best effort.
 void set_thread_name(const char* name);
 
+// The processors this process may run on: its affinity (what `taskset` or a
+// job object allows) where the system tells it, else those online; at least 1.
+unsigned processors_available();
+
 // Blocks until the user interrupts the process (Ctrl+C), waking once an hour.
 void wait_for_interrupt();
 

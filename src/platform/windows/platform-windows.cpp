@@ -165,6 +165,19 @@ void wait_for_interrupt() {
 
 // The system heap hands large blocks back when they are freed and keeps no
 // arena per thread: nothing to bound, nothing to give back.
+unsigned processors_available() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+    unsigned n = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return std::max<unsigned>(1, info.dwNumberOfProcessors);
+}
+
 void bound_allocator_memory() {}
 void release_allocator_memory() {}
 
