@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/utf8_codec.hpp"
+
 namespace dashboard::common::detail {
 namespace {
 
@@ -21,24 +23,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 class Reader {
@@ -86,17 +70,41 @@ class Reader {
     return true;
   }
 
-  bool object(Json& out) {
+  // Steps into an array or an object; `more` tells whether an element
+  // follows (or `close` comes at once).
+  bool open(char close, bool& more) {
     if (++depth_ > MAX_JSON_DEPTH) return false;
     ++p_;
-    out = Json::object();
     skip_space();
-    if (p_ < end_ && *p_ == '}') {
+    more = p_ == end_ || *p_ != close;
+    if (!more) leave();
+    return true;
+  }
+
+  // After an element: a comma, and `more` stays set, or `close`, and it is cleared.
+  bool next_or_close(char close, bool& more) {
+    skip_space();
+    if (p_ == end_) return false;
+    if (*p_ == ',') {
       ++p_;
-      --depth_;
       return true;
     }
-    for (;;) {
+    if (*p_ != close) return false;
+    leave();
+    more = false;
+    return true;
+  }
+
+  void leave() {
+    ++p_;
+    --depth_;
+  }
+
+  bool object(Json& out) {
+    out = Json::object();
+    bool more = false;
+    if (!open('}', more)) return false;
+    while (more) {
       skip_space();
       std::string key;
       if (p_ == end_ || *p_ != '"' || !string(key)) return false;
@@ -107,44 +115,22 @@ class Reader {
       if (!value(member)) return false;
       // A key given twice keeps its first place and takes the last value.
       out[std::move(key)] = std::move(member);
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      --depth_;
-      return true;
+      if (!next_or_close('}', more)) return false;
     }
+    return true;
   }
 
   bool array(Json& out) {
-    if (++depth_ > MAX_JSON_DEPTH) return false;
-    ++p_;
     out = Json::array();
-    skip_space();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      --depth_;
-      return true;
-    }
-    for (;;) {
+    bool more = false;
+    if (!open(']', more)) return false;
+    while (more) {
       Json element;
       if (!value(element)) return false;
       out.push_back(std::move(element));
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      --depth_;
-      return true;
+      if (!next_or_close(']', more)) return false;
     }
+    return true;
   }
 
   // Four hex digits after "\u".
@@ -195,7 +181,7 @@ class Reader {
             if (!code_unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(out, unit);
+          append_utf8(out, static_cast<char32_t>(unit));
           break;
         }
         default: return false;
