@@ -16,6 +16,7 @@
 #include "platform/platform.hpp"
 #include "platform/socket_wait.hpp"
 #include "server/connection_threads.hpp"
+#include "server/render_gate.hpp"
 #include "server/request_handler.hpp"
 
 namespace dashboard::server {
@@ -240,7 +241,7 @@ std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const Server
                                                     const std::string& host, std::optional<int> port) {
   int chosen = port && *port != 0 ? *port : config->settings.DASHBOARD_PORT;
   // Responses of several megabytes are held while slow clients read them.
-  platform::bound_allocator_memory();
+  platform::bound_allocator_memory(render_slots());
   auto server = std::make_shared<Server>(std::move(config), chosen);
   if (!server->bind(host)) return nullptr;
   server->start_accepting();

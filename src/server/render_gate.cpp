@@ -3,6 +3,7 @@
 #include "server/render_gate.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <semaphore>
 
 #include "platform/platform.hpp"
@@ -21,6 +22,13 @@ Slots& slots() {
   return semaphore;
 }
 
+// Renders under way, slots taken or waited for. The last one to finish hands
+// the allocator's free memory back: while others still run, what a finished
+// render freed is what the next one takes, and handing it back after every
+// render would make each of them fault its pages in anew (under steady load,
+// four times the processor time of a page).
+std::atomic<std::size_t> renders_under_way{0};
+
 class Slot {
  public:
   Slot() { slots().acquire(); }
@@ -37,16 +45,16 @@ std::size_t render_slots() {
 
 std::string render_page_in_turn(const common::Settings& settings, const std::string& page_token,
                                 const std::optional<std::string>& view_month) {
-  std::string page;
-  {
-    Slot slot;
-    page = render::render_page(settings, page_token, view_month);
-  }
-  // The rows, the sets and the parts of the page are free now; without this
-  // they stay with the allocator for the thread's next request, one render's
-  // worth in every arena that a render has used.
-  platform::release_allocator_memory();
-  return page;
+  struct UnderWay {
+    UnderWay() { renders_under_way.fetch_add(1); }
+    ~UnderWay() {
+      // Without this the rows, the sets and the parts of finished pages stay
+      // with the allocator, one render's worth in every arena a render used.
+      if (renders_under_way.fetch_sub(1) == 1) platform::release_allocator_memory();
+    }
+  } under_way;
+  Slot slot;
+  return render::render_page(settings, page_token, view_month);
 }
 
 }  // namespace dashboard::server

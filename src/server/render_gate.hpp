@@ -18,7 +18,8 @@ std::size_t render_slots();
 
 // render::render_page once a slot is free, waiting for one as long as it takes
 // (a page request is never refused for want of one). After the render the
-// allocator hands the memory it freed back to the system. Throws what the
+// allocator hands the memory it holds free back to the system, at most once
+// every 100 ms across all renders. Throws what the
 // render throws; the slot is given back on every path.
 std::string render_page_in_turn(const common::Settings& settings, const std::string& page_token,
                                 const std::optional<std::string>& view_month);

@@ -82,14 +82,15 @@ void on_interrupt(int) { interrupted = 1; }
 
 }  // namespace
 
-void bound_allocator_memory() {
+void bound_allocator_memory(std::size_t arenas) {
 #if defined(__GLIBC__)
   // A fixed threshold also stops glibc from raising it after the first large
   // block is freed, which is what lets the arenas keep such blocks.
   ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // Shared arenas reuse what one render freed for the next; eight keep
-  // concurrent renders from queueing on the allocator's locks.
-  ::mallopt(M_ARENA_MAX, 8);
+  // Shared arenas reuse what one render freed for the next; one for each render
+  // that may run at once keeps them from queueing on the allocator's locks,
+  // and no more arenas than that each keep a render's worth.
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<std::size_t>(1, arenas)));
   // Below 2 MiB at the top of an arena, freed memory stays for the next
   // request instead of going back to the system at every free: each status
   // poll frees about a megabyte of SQLite's page cache, and handing that back

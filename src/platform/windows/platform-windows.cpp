@@ -178,7 +178,7 @@ unsigned processors_available() {
   return std::max<unsigned>(1, info.dwNumberOfProcessors);
 }
 
-void bound_allocator_memory() {}
+void bound_allocator_memory(std::size_t) {}
 void release_allocator_memory() {}
 
 }  // namespace dashboard::platform
