@@ -56,10 +56,12 @@ class Dashboard:
     """A console server over a fresh state directory; `sample` rows first.
     `share`: another Dashboard whose state directory this one serves too, as a
     second process over the same files. `nofile`: the descriptor limit of the
-    server process. `programs`: the directory of the programs to run (default BIN)."""
+    server process. `programs`: the directory of the programs to run (default BIN).
+    `cpus`: the processors the server may run on (as taskset gives them), to
+    stand for a machine with fewer; default all."""
 
     def __init__(self, sample=0, detail_bytes=10000, env=None, fake_bin=None, share=None, nofile=None,
-                 programs=None, seed=1):
+                 programs=None, seed=1, cpus=None):
         self.programs = programs or BIN
         self.owns_dir = share is None
         self.dir = tempfile.mkdtemp(prefix="dashboard-load-") if share is None else share.dir
@@ -79,13 +81,16 @@ class Dashboard:
         self.db = base["PAPYRN_DASHBOARD_DB"]
         if sample:
             self.sample(sample, detail_bytes, seed)
-        def limit_descriptors():
-            import resource
-            resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
+        def limit_server():
+            if nofile:
+                import resource
+                resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
+            if cpus:
+                os.sched_setaffinity(0, cpus)
 
         self.proc = subprocess.Popen([os.path.join(self.programs, "papyrn-dashboard-server")], env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     preexec_fn=limit_descriptors if nofile else None)
+                                     preexec_fn=limit_server if nofile or cpus else None)
         self.pid = self.proc.pid
         deadline = time.monotonic() + 20
         while True:
@@ -176,6 +181,23 @@ def read_all(s, timeout):
 
 TOKEN_RE = re.compile(rb'<script id="chatToken" type="application/json">(.*?)</script>', re.S)
 FINGERPRINT_RE = re.compile(rb"var initialStatusFingerprint=(\"(?:[^\"\\]|\\.)*\");")
+
+
+def write_chat_history_with_images(path, image_bytes, turns=4, images_per_turn=3, seed=1):
+    """A chat history of `turns` questions with pasted images (random bytes,
+    `image_bytes` of base64 text in all) and their answers, as the chat writes it."""
+    import base64
+    import random
+    rng = random.Random(seed)
+    each = max(3, image_bytes // (turns * images_per_turn) // 4 * 3)
+    history = []
+    for t in range(turns):
+        images = [{"base64": base64.b64encode(rng.randbytes(each)).decode(), "mime_type": "image/png"}
+                  for _ in range(images_per_turn)]
+        history.append({"role": "user", "content": f"붙여 넣은 화면 {t + 1}의 공문을 요약해 주세요.", "images": images})
+        history.append({"role": "assistant", "content": f"**요약 {t + 1}**: 제출 기한은 9월 5일입니다."})
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(history, f, ensure_ascii=False, indent=2)
 
 
 def page_token(page):

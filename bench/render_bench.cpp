@@ -1,15 +1,18 @@
 // The page render and the status fingerprint against their floors, on sample
-// databases of 300, 1,000 and 3,000 documents with full texts of about 10 KB
-// (the page shows 300 in every case) and memos and marks on a third of the
-// newest sets. The floor of a render reads the same 300 rows with the SQLite C
-// API and escapes their text once; the floor of the fingerprint runs its one
-// query on a fresh connection.
+// databases of 300, 1,000, 3,000 and 10,000 documents with full texts of about
+// 10 KB (the page shows 300 in every case) and memos and marks on a third of
+// the newest sets. The render has two floors: the same 300 rows read with the
+// SQLite C API and their text escaped once, and the sqlite3 shell printing the
+// newest 300 whole rows of the same file (SELECT * ... ORDER BY processed_at
+// DESC LIMIT 300, its output thrown away; the shell's start is part of it). The
+// floor of the fingerprint runs its one query on a fresh connection.
 //
 //   render_bench [Google Benchmark flags]
-//   render_bench --once render|floor|status|status-floor ROWS
+//   render_bench --once render|floor|shell|status|status-floor ROWS
 //       builds the database, warms up, then makes one call of `measured_call`:
 //       for an instruction count under callgrind --toggle-collect=*measured_call*
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -37,7 +40,7 @@ namespace {
 using namespace dashboard;
 
 constexpr int SHOWN = 300;
-constexpr int TABLE_SIZES[] = {300, 1000, 3000};
+constexpr int TABLE_SIZES[] = {300, 1000, 3000, 10000};
 
 // A scratch directory for the benchmark database and annotation files.
 class ScratchDir {
@@ -145,6 +148,25 @@ std::size_t floor_read(const common::Settings& settings) {
   return out.size();
 }
 
+// The sqlite3 shell with the page's rows as one query, its output to /dev/null.
+std::size_t shell_read(const common::Settings& settings) {
+  std::string program = "sqlite3";
+  std::string file = settings.DB_PATH.string();
+  std::string query = "SELECT * FROM documents ORDER BY processed_at DESC LIMIT " + std::to_string(SHOWN);
+  std::vector<char*> argv{program.data(), file.data(), query.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) throw std::runtime_error("cannot start the sqlite3 shell");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the sqlite3 shell failed");
+  return 1;
+}
+
 std::size_t status(const common::Settings& settings) { return store::status_fingerprint(settings.DB_PATH).size(); }
 
 std::size_t status_floor(const common::Settings& settings) {
@@ -169,7 +191,8 @@ std::size_t status_floor(const common::Settings& settings) {
 using Measured = std::size_t (*)(const common::Settings&);
 
 const std::map<std::string, Measured> MEASURED = {
-    {"render", render}, {"floor", floor_read}, {"status", status}, {"status-floor", status_floor}};
+    {"render", render}, {"floor", floor_read}, {"shell", shell_read}, {"status", status},
+    {"status-floor", status_floor}};
 
 void run_benchmark(benchmark::State& state, Measured f) {
   const common::Settings& settings = settings_for(static_cast<int>(state.range(0)));
@@ -188,6 +211,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(run_benchmark, render, render)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, floor, floor_read)->Apply(sizes);
+BENCHMARK_CAPTURE(run_benchmark, shell, shell_read)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, status, status)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, status_floor, status_floor)->Apply(sizes);
 

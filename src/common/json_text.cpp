@@ -3,6 +3,7 @@
 // character policy.
 #include "common/json_text.hpp"
 
+#include "common/json_reader.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::common {
@@ -172,9 +173,7 @@ std::optional<Json> parse_json(std::string_view text) {
   // nlohmann would skip a byte-order mark; JSON text must not start with one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
   if (nests_too_deep(text)) return std::nullopt;
-  Json v = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  return detail::read_json(text);
 }
 
 std::string script_safe(std::string_view json) {

@@ -3,6 +3,7 @@
 // takes user text as a command line: programs are started with argument vectors.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ namespace dashboard::platform {
 // Names the calling thread (shown by debuggers and process lists); best effort.
 void set_thread_name(const char* name);
 
+// The processors this process may run on: its affinity (what `taskset` or a
+// job object allows) where the system tells it, else those online; at least 1.
+unsigned processors_available();
+
 // Blocks until the user interrupts the process (Ctrl+C), waking once an hour.
 void wait_for_interrupt();
 
@@ -65,12 +70,13 @@ void ignore_file_size_signal();
 
 // Bounds what the allocator keeps of freed memory: every block of a megabyte
 // or more (a rendered page, its parts) comes straight from the system and goes
-// back when freed, request threads share a few arenas, and an arena keeps up
-// to 2 MiB freed at its top for the next request. Without this, every request
-// thread gets an arena of its own that keeps what its render freed for as long
-// as the thread lives, so each client that never reads its page holds several
-// pages' worth. Process-wide; safe to call more than once.
-void bound_allocator_memory();
+// back when freed, request threads share `arenas` arenas (as many as renders
+// may run at once), and an arena keeps up to 2 MiB freed at its top for the
+// next request. Without this, every request thread gets an arena of its own
+// that keeps what its render freed for as long as the thread lives, so each
+// client that never reads its page holds several pages' worth. Process-wide;
+// safe to call more than once.
+void bound_allocator_memory(std::size_t arenas);
 
 // Gives the whole pages that the allocator holds free back to the system, as
 // a connection thread does once it has had nothing to do for a moment. Takes

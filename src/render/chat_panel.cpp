@@ -23,6 +23,57 @@ std::string text_or(const Json& object, const char* key, const char* fallback) {
   return common::json_as_text(object, key);
 }
 
+// text_or(object, key, fallback), escaped onto `out`; a text value goes from
+// where it lies, with no copy of its own (an image's base64 is megabytes).
+void append_escaped_text_or(std::string& out, const Json& object, const char* key, const char* fallback) {
+  if (object.is_object()) {
+    auto it = object.find(key);
+    if (it != object.end() && it->is_string()) {
+      append_escaped(out, it->get_ref<const std::string&>());
+      return;
+    }
+  }
+  append_escaped(out, text_or(object, key, fallback));
+}
+
+// chat_turn_images_html(turn), appended to `out`.
+void append_chat_turn_images(std::string& out, const Json& turn) {
+  if (!turn.is_object()) return;
+  auto images = turn.find("images");
+  if (images == turn.end() || !images->is_array() || images->empty()) return;
+  out += "<div class=\"chat-bubble-images\">";
+  for (const Json& image : *images) {
+    if (!image.is_object()) continue;
+    out += "<img class=\"chat-bubble-img\" src=\"data:";
+    append_escaped_text_or(out, image, "mime_type", "image/png");
+    out += ";base64,";
+    append_escaped_text_or(out, image, "base64", "");
+    out += "\" alt=\"첨부 이미지\">";
+  }
+  out += "</div>";
+}
+
+// Room for the panel, so that a history of megabytes of pasted images is not
+// copied again each time the text outgrows its buffer: the images' base64 as it
+// stands, the messages twice (escaping, markdown's markup), the markup around.
+std::size_t estimated_panel_size(const Json& history) {
+  auto length = [](const Json& object, const char* key) -> std::size_t {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get_ref<const std::string&>().size() : 0;
+  };
+  std::size_t size = 16384;
+  for (const Json& turn : history) {
+    if (!turn.is_object()) continue;
+    size += 1024 + 2 * length(turn, "content");
+    auto images = turn.find("images");
+    if (images == turn.end() || !images->is_array()) continue;
+    for (const Json& image : *images) {
+      if (image.is_object()) size += 128 + length(image, "base64");
+    }
+  }
+  return size;
+}
+
 std::string shown_source_name(const std::string& name) {
   if (common::count_code_points(name) <= SOURCE_NAME_CHARS) return name;
   return common::take_code_points(name, SOURCE_NAME_CHARS - 1) + "…";
@@ -33,7 +84,7 @@ void append_bubble(std::string& out, const Json& turn, bool with_images, const C
   out += "<div class=\"chat-bubble chat-";
   append_escaped(out, role);
   out += "\">";
-  if (with_images) out += chat_turn_images_html(turn);
+  if (with_images) append_chat_turn_images(out, turn);
   std::string content = text_or(turn, "content", "");
   if (role == "user") {
     append_escaped(out, content);
@@ -70,19 +121,8 @@ void append_title_row(std::string& out, const common::ChatSettings& chat, const 
 }  // namespace
 
 std::string chat_turn_images_html(const Json& turn) {
-  if (!turn.is_object()) return {};
-  auto images = turn.find("images");
-  if (images == turn.end() || !images->is_array() || images->empty()) return {};
-  std::string out = "<div class=\"chat-bubble-images\">";
-  for (const Json& image : *images) {
-    if (!image.is_object()) continue;
-    out += "<img class=\"chat-bubble-img\" src=\"data:";
-    append_escaped(out, text_or(image, "mime_type", "image/png"));
-    out += ";base64,";
-    append_escaped(out, text_or(image, "base64", ""));
-    out += "\" alt=\"첨부 이미지\">";
-  }
-  out += "</div>";
+  std::string out;
+  append_chat_turn_images(out, turn);
   return out;
 }
 
@@ -145,7 +185,9 @@ std::string render_chat_panel(const common::ChatSettings& chat, std::string_view
   std::string backend = chat::get_chat_backend(chat);
   Json history = chat::load_history(chat);
 
-  std::string out = "<div class=\"chat-panel\">\n";
+  std::string out;
+  out.reserve(estimated_panel_size(history));
+  out += "<div class=\"chat-panel\">\n";
   append_title_row(out, chat, backend);
   if (backend == "api" && chat.API_KEY.empty()) {
     out += "<div class=\"chat-backend-warning\">⚠️ API 키가 설정되지 않았습니다 -- "

@@ -128,8 +128,11 @@ std::string render_page(const common::Settings& settings, const std::string& pag
                         const std::optional<std::string>& view_month) {
   const common::Date today = common::today_local();
   ViewMonth vm = resolve_view_month(view_month, today);
-  std::vector<store::DocumentRow> rows = store::list_documents(settings.DB_PATH, PAGE_ROWS);
-  std::map<std::string, long long> counts = store::counts(settings.DB_PATH);
+  // One read for the rows, the tiles and the fingerprint, so the three agree:
+  // a row the document watcher adds meanwhile is in all of them or in none.
+  store::PageRows page_rows = store::read_page_rows(settings.DB_PATH, PAGE_ROWS);
+  std::vector<store::DocumentRow> rows = std::move(page_rows.rows);
+  const std::map<std::string, long long>& counts = page_rows.counts;
 
   std::vector<store::MemoRow> memos = store::read_feedback(settings);
   store::OrderedMap<std::string> statuses = store::read_card_status(settings);
@@ -158,8 +161,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   }
 
   std::string side_panel = render_calendar_panel(schedule_items, vm.year, vm.month, today);
-  std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
-  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, fingerprint);
+  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, page_rows.fingerprint);
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token, card_keys);
 

@@ -16,6 +16,7 @@
 #include "platform/platform.hpp"
 #include "platform/socket_wait.hpp"
 #include "server/connection_threads.hpp"
+#include "server/render_gate.hpp"
 #include "server/request_handler.hpp"
 
 namespace dashboard::server {
@@ -246,7 +247,7 @@ std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const Server
                                                     BindFailure* failure) {
   int chosen = port && *port != 0 ? *port : config->settings.DASHBOARD_PORT;
   // Responses of several megabytes are held while slow clients read them.
-  platform::bound_allocator_memory();
+  platform::bound_allocator_memory(render_slots());
   auto server = std::make_shared<Server>(std::move(config), chosen);
   if (std::optional<BindFailure> refused = server->bind(host)) {
     if (failure != nullptr) *failure = *refused;

@@ -1,5 +1,5 @@
-// Page token generation and comparison over the platform's secure random source
-// and constant-time comparison; the URL-safe base64 is written out here.
+// Page token generation over the platform's secure random source, and its
+// comparison in constant time; the URL-safe base64 is written out here.
 #include "server/page_token.hpp"
 
 #include "platform/secure_random.hpp"
@@ -12,6 +12,18 @@ constexpr std::string_view URL_SAFE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 
 // 24 bytes are eight whole groups of three: no padding ever arises.
 static_assert(TOKEN_BYTES % 3 == 0);
+
+// True iff `a` and `b` hold the same bytes, looking at every byte whatever it
+// finds, so the time taken tells nothing of where they differ. REQUIRES:
+// a.size() == b.size().
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+  // volatile: the compiler may not stop at the first difference.
+  volatile unsigned char differences = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    differences = differences | static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return differences == 0;
+}
 
 }  // namespace
 
@@ -28,7 +40,7 @@ std::string make_page_token() {
 
 bool token_matches(std::string_view given, std::string_view token) {
   if (given.empty() || given.size() != token.size()) return false;
-  return platform::equal_in_constant_time(given, token);
+  return equal_in_constant_time(given, token);
 }
 
 }  // namespace dashboard::server

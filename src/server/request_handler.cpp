@@ -22,6 +22,7 @@
 #include "render/page.hpp"
 #include "server/page_token.hpp"
 #include "server/query_string.hpp"
+#include "server/render_gate.hpp"
 #include "server/request_head.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
@@ -335,7 +336,7 @@ void DashboardHandler::do_GET() {
   const common::Settings& settings = config_.settings;
 
   if (path == "/" || path == "/dashboard.html") {
-    std::string page = render::render_page(settings, config_.page_token, query_param(query, "month"));
+    std::string page = render_page_in_turn(settings, config_.page_token, query_param(query, "month"));
     send(200, page);
   } else if (path == "/api/status") {
     common::Json reply = common::Json::object();

@@ -1,6 +1,8 @@
 // Writers and readers of the documents table. Every value is a bound parameter.
 #include "store/document_store.hpp"
 
+#include <algorithm>
+
 #include "common/clock.hpp"
 #include "store/connection.hpp"
 
@@ -15,6 +17,93 @@ void bind_optional(SQLite::Statement& q, int index, const std::optional<std::str
   } else {
     q.bind(index);
   }
+}
+
+// What one walk over the table counts beside the ids: the rows of each
+// status text, and the greatest processed_at.
+struct Tally {
+  std::map<std::string, long long, std::less<>> by_status;
+  std::string latest;
+};
+
+// A row's place in the page's order: processed_at descending as ORDER BY
+// compares it (bytes in memcmp order; a BLOB, which a TEXT column keeps only
+// when it is written as one, after every text), then id descending.
+struct OrderKey {
+  bool blob = false;
+  std::string processed_at;
+  long long id = 0;
+};
+
+bool newer(bool a_blob, std::string_view a_at, long long a_id, const OrderKey& b) {
+  if (a_blob != b.blob) return a_blob;
+  if (int c = a_at.compare(b.processed_at); c != 0) return c > 0;
+  return a_id > b.id;
+}
+
+std::string_view column_bytes(const SQLite::Column& column) {
+  return {static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(column.getBytes())};
+}
+
+// The ids of the newest `limit` rows (a negative limit takes all), newest
+// first, as "ORDER BY processed_at DESC, id DESC LIMIT limit" gives them, from
+// one walk over the table that reads only the start of each row. A bounded
+// heap keeps the newest seen so far, the oldest of them on top; no sorter runs
+// and no row's texts are read. With `tally`, the same walk counts the rows by
+// status and finds the greatest processed_at.
+std::vector<long long> newest_ids(SQLite::Database& c, int limit, Tally* tally) {
+  const bool bounded = limit >= 0;
+  const std::size_t keep = bounded ? static_cast<std::size_t>(limit) : 0;
+  auto is_newer = [](const OrderKey& a, const OrderKey& b) { return newer(a.blob, a.processed_at, a.id, b); };
+  std::vector<OrderKey> heap;
+  if (bounded) heap.reserve(keep);
+  bool any = false;
+  bool latest_blob = false;
+  SQLite::Statement walk(c, "SELECT id, processed_at, status FROM documents");
+  while (walk.executeStep()) {
+    const long long id = walk.getColumn(0).getInt64();
+    const SQLite::Column at_column = walk.getColumn(1);
+    const bool blob = at_column.isBlob();
+    const std::string_view at = column_bytes(at_column);
+    if (tally) {
+      std::string_view status = column_bytes(walk.getColumn(2));
+      auto it = tally->by_status.find(status);
+      if (it == tally->by_status.end()) it = tally->by_status.emplace(std::string(status), 0).first;
+      ++it->second;
+      if (!any || (blob != latest_blob ? blob : at > std::string_view(tally->latest))) {
+        tally->latest.assign(at);
+        latest_blob = blob;
+      }
+      any = true;
+    }
+    if (bounded && heap.size() == keep) {
+      if (keep == 0 || !newer(blob, at, id, heap.front())) continue;
+      std::pop_heap(heap.begin(), heap.end(), is_newer);
+      heap.back() = OrderKey{blob, std::string(at), id};
+    } else {
+      heap.push_back(OrderKey{blob, std::string(at), id});
+    }
+    std::push_heap(heap.begin(), heap.end(), is_newer);
+  }
+  std::sort_heap(heap.begin(), heap.end(), is_newer);
+  std::vector<long long> ids;
+  ids.reserve(heap.size());
+  for (const OrderKey& key : heap) ids.push_back(key.id);
+  return ids;
+}
+
+// The rows of `ids`, in that order; an id whose row is gone is skipped.
+// REQUIRES: inside the transaction that found the ids.
+std::vector<DocumentRow> read_rows_by_id(SQLite::Database& c, const std::vector<long long>& ids) {
+  std::vector<DocumentRow> rows;
+  rows.reserve(ids.size());
+  SQLite::Statement row(c, std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE id = ?");
+  for (long long id : ids) {
+    row.bind(1, static_cast<int64_t>(id));
+    if (row.executeStep()) rows.push_back(detail::read_row(row));
+    row.reset();
+  }
+  return rows;
 }
 
 }  // namespace
@@ -97,28 +186,25 @@ int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::
 
 std::vector<DocumentRow> list_documents(const std::filesystem::path& db, int limit) {
   std::vector<DocumentRow> rows;
-  with_connection(db, [&](SQLite::Database& c) {
-    // Without an index the order needs a sort over every row of the table.
-    // Sorting whole rows would carry every full text through the sorter (and
-    // out to a temporary file), so only the ids are sorted; the rows are then
-    // read by id, in that order, inside the same transaction and so from the
-    // same state of the file. The first `limit` ids are taken by stepping, as
-    // LIMIT would give them (a negative limit, like LIMIT's, takes all):
-    // SQLite's plain sorter is cheaper here than the bounded one of LIMIT.
-    std::vector<long long> ids;
-    SQLite::Statement order(c, "SELECT id FROM documents ORDER BY processed_at DESC, id DESC");
-    while ((limit < 0 || ids.size() < static_cast<std::size_t>(limit)) && order.executeStep()) {
-      ids.push_back(order.getColumn(0).getInt64());
-    }
-    rows.reserve(ids.size());
-    SQLite::Statement row(c, std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE id = ?");
-    for (long long id : ids) {
-      row.bind(1, static_cast<int64_t>(id));
-      if (row.executeStep()) rows.push_back(detail::read_row(row));
-      row.reset();
-    }
-  });
+  with_connection(db, [&](SQLite::Database& c) { rows = read_rows_by_id(c, newest_ids(c, limit, nullptr)); });
   return rows;
+}
+
+PageRows read_page_rows(const std::filesystem::path& db, int limit) {
+  PageRows page;
+  with_connection(db, [&](SQLite::Database& c) {
+    Tally tally;
+    std::vector<long long> ids = newest_ids(c, limit, &tally);
+    page.rows = read_rows_by_id(c, ids);
+    long long total = 0;
+    for (const auto& [status, n] : tally.by_status) {
+      page.counts.emplace(status, n);
+      total += n;
+    }
+    page.counts["total"] = total;
+    page.fingerprint = std::to_string(total) + ":" + tally.latest;
+  });
+  return page;
 }
 
 std::vector<DocumentName> list_document_names(const std::filesystem::path& db, int limit) {

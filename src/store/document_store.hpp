@@ -71,6 +71,18 @@ std::vector<DocumentName> list_document_names(const std::filesystem::path& db, i
 // Rows per status text, plus "total".
 std::map<std::string, long long> counts(const std::filesystem::path& db);
 
+// What the page shows of the table, read in one transaction and so from one
+// state of the file: the rows list_documents(limit) gives, the counts and the
+// fingerprint, consistent with each other. The table is walked once (only the
+// first bytes of each row: id, status, processed_at), and the shown rows are
+// then read by id.
+struct PageRows {
+  std::vector<DocumentRow> rows;
+  std::map<std::string, long long> counts;
+  std::string fingerprint;
+};
+PageRows read_page_rows(const std::filesystem::path& db, int limit = 300);
+
 // "<row count>:<greatest processed_at>", "0:" for an empty table.
 std::string status_fingerprint(const std::filesystem::path& db);
 

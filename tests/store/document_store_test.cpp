@@ -214,6 +214,35 @@ TEST_F(StoreTest, RowsOfTheSameSecondComeHighestIdFirst) {
   }
 }
 
+// The page's one walk over the table gives what the separate reads give (the
+// ids in the order of SQLite's own ORDER BY, the counts of its GROUP BY, the
+// fingerprint of its COUNT and MAX), wherever the limit cuts: through tied
+// times, around a time stored as a BLOB (which sorts after every text), and
+// with a status stored once as text and once as a BLOB of the same bytes.
+TEST_F(StoreTest, PageRowsAgreeWithTheSeparateReads) {
+  std::filesystem::create_directories(db.parent_path());
+  PageRows empty = read_page_rows(db);
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_EQ(empty.counts, (std::map<std::string, long long>{{"total", 0}}));
+  EXPECT_EQ(empty.fingerprint, "0:");
+  raw_exec(
+      "INSERT INTO documents (filename, processed_at, status) VALUES ('t1', '2026-09-01T00:00:00', 'ok'),"
+      "('blob', CAST('2026-01-01T00:00:00' AS BLOB), 'ok'), ('t2', '2026-09-01T00:00:00', 'blocked'),"
+      "('newest text', '2026-09-02T00:00:00', CAST('ok' AS BLOB)), ('t3', '2026-09-01T00:00:00', 'weird'),"
+      "('old', '2026-08-01T00:00:00', 'ok'), ('t4', '2026-09-01T00:00:00', ''), ('longer', '2026-09-01T00:00:00Z', 'ok')");
+  for (int limit : {0, 1, 2, 4, 5, 8, 300, -1}) {
+    PageRows page = read_page_rows(db, limit);
+    std::vector<std::pair<long long, std::string>> walked, sorted;
+    for (const auto& r : page.rows) walked.emplace_back(r.id, r.filename);
+    for (const auto& n : list_document_names(db, limit)) sorted.emplace_back(n.id, n.filename);
+    EXPECT_EQ(walked, sorted) << limit;
+    EXPECT_EQ(page.counts, counts(db)) << limit;
+    EXPECT_EQ(page.fingerprint, status_fingerprint(db)) << limit;
+  }
+  EXPECT_EQ(read_page_rows(db, 1).rows.at(0).filename, "blob");
+  EXPECT_EQ(read_page_rows(db).counts.at("ok"), 5);
+}
+
 TEST_F(StoreTest, InvalidBytesAndOddTypesComeBackAsStored) {
   std::string bad = "\xff\xfe<script>";
   record_document(db, {bad, "ok", bad});

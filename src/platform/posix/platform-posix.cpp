@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,6 +69,16 @@ namespace dashboard::platform {
 
 void set_thread_name(const char* name) { ::pthread_setname_np(::pthread_self(), name); }
 
+unsigned processors_available() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
 namespace {
 
 volatile sig_atomic_t interrupted = 0;
@@ -76,14 +87,15 @@ void on_interrupt(int) { interrupted = 1; }
 
 }  // namespace
 
-void bound_allocator_memory() {
+void bound_allocator_memory(std::size_t arenas) {
 #if defined(__GLIBC__)
   // A fixed threshold also stops glibc from raising it after the first large
   // block is freed, which is what lets the arenas keep such blocks.
   ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // Shared arenas reuse what one render freed for the next; eight keep
-  // concurrent renders from queueing on the allocator's locks.
-  ::mallopt(M_ARENA_MAX, 8);
+  // Shared arenas reuse what one render freed for the next; one for each render
+  // that may run at once keeps them from queueing on the allocator's locks,
+  // and no more arenas than that each keep a render's worth.
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<std::size_t>(1, arenas)));
   // Below 2 MiB at the top of an arena, freed memory stays for the next
   // request instead of going back to the system at every free: each status
   // poll frees about a megabyte of SQLite's page cache, and handing that back

@@ -1,9 +1,8 @@
-// The page token's primitives on POSIX, from OpenSSL: RAND_bytes and
-// CRYPTO_memcmp.
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
+// The secure random source on Linux: getrandom(2) from the kernel's pool,
+// waiting only while the pool is not yet initialised at boot.
+#include <sys/random.h>
 
-#include <climits>
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/secure_random.hpp"
@@ -11,13 +10,17 @@
 namespace dashboard::platform {
 
 void fill_secure_random(unsigned char* out, std::size_t n) {
-  if (n > INT_MAX || RAND_bytes(out, static_cast<int>(n)) != 1) {
-    throw std::runtime_error("no secure random bytes to be had");
+  while (n > 0) {
+    // A call may return fewer bytes than asked for (above 256, or when a
+    // signal arrives): the rest is asked for again.
+    ssize_t got = ::getrandom(out, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("no secure random bytes to be had");
+    }
+    out += got;
+    n -= static_cast<std::size_t>(got);
   }
-}
-
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace dashboard::platform

@@ -224,7 +224,20 @@ void ignore_file_size_signal() {}
 
 // The system heap hands large blocks back when they are freed and keeps no
 // arena per thread: nothing to bound, nothing to give back.
-void bound_allocator_memory() {}
+unsigned processors_available() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+    unsigned n = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return std::max<unsigned>(1, info.dwNumberOfProcessors);
+}
+
+void bound_allocator_memory(std::size_t) {}
 void release_allocator_memory() {}
 
 }  // namespace dashboard::platform

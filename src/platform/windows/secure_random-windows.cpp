@@ -1,5 +1,5 @@
-// The page token's primitives on Windows: BCryptGenRandom with the system's
-// preferred generator, and a comparison that looks at every byte whatever it finds.
+// The secure random source on Windows: BCryptGenRandom with the system's
+// preferred generator.
 #include <windows.h>
 
 #include <bcrypt.h>
@@ -20,16 +20,6 @@ void fill_secure_random(unsigned char* out, std::size_t n) {
     out += chunk;
     n -= chunk;
   }
-}
-
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // volatile: the compiler may not stop at the first difference.
-  volatile unsigned char differences = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    differences = differences | static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return differences == 0;
 }
 
 }  // namespace dashboard::platform
