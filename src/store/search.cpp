@@ -106,9 +106,11 @@ std::vector<DocumentRow> fetch_ok_rows(SQLite::Database& c, const std::vector<lo
   return rows;
 }
 
-// SQLite calls this every PROGRESS_STEPS virtual-machine steps of a statement
-// (about a millisecond); a non-zero answer interrupts the statement.
-constexpr int PROGRESS_STEPS = 10000;
+// SQLite calls this every PROGRESS_STEPS virtual-machine steps of a statement;
+// a non-zero answer interrupts the statement. A step may be one LIKE over a
+// whole document of megabytes, and a row costs only a few steps, so the stop
+// is looked at about every row; the call is a load of one flag.
+constexpr int PROGRESS_STEPS = 16;
 
 int interrupt_when_stopped(void* stop) { return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0; }
 
