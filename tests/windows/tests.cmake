@@ -35,6 +35,12 @@ add_test(NAME console_server_under_wine
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/console-e2e ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(console_server_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
 
+# The runner of all of these, scripts/wine-env: exit codes through Wine's kill
+# of a lingering exit, and a TERM passed on to the program.
+add_test(NAME wine_env_runs_programs_whole
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/wine-env-e2e ${DASHBOARD_WINEPREFIX} ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wine_env_runs_programs_whole PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+
 # The fake WebView2 runtime DLL that the window tests register.
 add_library(fake-webview2 SHARED tests/windows/fake_webview2.cpp)
 target_include_directories(fake-webview2 PRIVATE ${CMAKE_SOURCE_DIR}/src)
