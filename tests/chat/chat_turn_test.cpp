@@ -37,6 +37,7 @@ class ChatTurnTest : public ::testing::Test {
                                       "copy-stdin-to " + at("received.txt") + "\n"
                                       "if-exists " + at("fail") + " out boom\\n\n"
                                       "if-exists " + at("fail") + " exit 3\n"
+                                      "if-exists " + at("hold") + " mark " + at("held.") + "\n"
                                       "if-exists " + at("hold") + " wait-for " + at("release") + "\n"
                                       "out 답변입니다\n");
 #else
@@ -55,13 +56,9 @@ class ChatTurnTest : public ::testing::Test {
     settings.chat.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(tool);
   }
 
-  // Waits until `turns` tools are waiting for the release file. The POSIX
-  // tool says so with a file of its own; elsewhere a pause has to do.
+  // Waits until `turns` tools are waiting for the release file: each says so
+  // with a file "held.<its process id>".
   void wait_until_held(std::size_t turns) {
-#ifdef _WIN32
-    (void)turns;
-    std::this_thread::sleep_for(500ms);
-#else
     for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(20ms)) {
       std::size_t held = 0;
@@ -71,7 +68,6 @@ class ChatTurnTest : public ::testing::Test {
       if (held >= turns) return;
     }
     FAIL() << "the tools never started";
-#endif
   }
 
   Json send(const std::string& text, const Json& images = Json::array()) { return send_message(settings, text, images); }

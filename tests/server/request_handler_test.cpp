@@ -136,7 +136,7 @@ TEST_F(HandlerTest, OpenOpensOnlyRegisteredExistingFiles) {
   }
   auto r = get("/open?path=" + encoded);
   EXPECT_EQ(r.status, 204);
-  EXPECT_EQ(server.opened(), std::vector<std::string>{platform::path_to_utf8(file)});
+  EXPECT_EQ(server.opened(1), std::vector<std::string>{platform::path_to_utf8(file)});
 
   // A request that says it comes from a page of another origin opens nothing.
   const std::string own = "http://127.0.0.1:" + std::to_string(server.port());

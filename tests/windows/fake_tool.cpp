@@ -15,6 +15,7 @@
 //   log-args-to VARIABLE       append each argument as a line to the file the variable names
 //   copy-stdin-to PATH         write what came on standard input to PATH as well
 //   wait-for PATH              wait until PATH exists
+//   mark PREFIX                create the empty file PREFIX followed by this process's id
 //   if-exists PATH STEP        do STEP only when PATH exists (PATH without blanks)
 //   record-base-dir            write the platform layer's app_base_dir() to "base_dir"
 //   probe-handle VALUE         write to "handle" whether VALUE is a handle of this process ("open"/"closed")
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
         }
       } else if (verb == "copy-stdin-to") {
         write_file(path_from_utf8(rest), input);
+      } else if (verb == "mark") {
+        write_file(path_from_utf8(rest + std::to_string(::GetCurrentProcessId())), "");
       } else if (verb == "wait-for") {
         while (!fs::exists(path_from_utf8(rest))) ::Sleep(20);
       } else if (verb == "record-base-dir") {
