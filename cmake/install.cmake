@@ -33,6 +33,16 @@ foreach(lib ${dashboard_libraries})
   set_target_properties(${lib} PROPERTIES EXPORT_NAME ${short})
 endforeach()
 
+# On Windows the libraries are built with the standard library's POSIX
+# semaphores (see CMakeLists.txt), which changes the layout of the stop
+# callbacks a caller registers on the tokens it hands to the chat's backends:
+# a program built against the package takes the same setting from it.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(lib ${dashboard_libraries})
+    target_compile_definitions(${lib} INTERFACE _GLIBCXX_USE_POSIX_SEMAPHORE=1)
+  endforeach()
+endif()
+
 install(TARGETS ${dashboard_libraries}
         EXPORT papyrn_dashboard_targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/papyrn_dashboard
