@@ -1,8 +1,8 @@
 /* The launcher through which scripts/wine-env runs a Windows program:
  *   wine-run.exe STATUS_FILE COMMAND_LINE...
  * starts the command line after its own two words as it stands, in a job that
- * ends with the launcher, waits for it, writes its exit code in decimal to
- * STATUS_FILE and ends with the same code.
+ * ends with the launcher, writes "started" to STATUS_FILE, waits for the
+ * program, writes its exit code in decimal there and ends with the same code.
  *
  * Why: once a Wine process has told the Wine server that it ended, the server
  * waits about half a second for its Unix process to be gone and then kills it
@@ -34,14 +34,18 @@ static const wchar_t *after_word(const wchar_t *line) {
   return line;
 }
 
-static void write_status(const wchar_t *path, DWORD code) {
-  char text[16];
-  int n = wsprintfA(text, "%lu\n", (unsigned long)code);
+static void write_text(const wchar_t *path, const char *text) {
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(file, text, (DWORD)n, &written, NULL);
+  WriteFile(file, text, (DWORD)lstrlenA(text), &written, NULL);
   CloseHandle(file);
+}
+
+static void write_status(const wchar_t *path, DWORD code) {
+  char text[16];
+  wsprintfA(text, "%lu\n", (unsigned long)code);
+  write_text(path, text);
 }
 
 static void say(const char *text) {
@@ -84,6 +88,9 @@ int wmain(int argc, wchar_t **argv) {
     write_status(status_file, 1);
     return 1;
   }
+  /* From here on the program may have done something: a launcher that ends
+   * without a code leaves this word, so wine-env never starts it again. */
+  write_text(status_file, "started\n");
   ResumeThread(started.hThread);
   CloseHandle(started.hThread);
   WaitForSingleObject(started.hProcess, INFINITE);
