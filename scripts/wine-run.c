@@ -77,10 +77,16 @@ int wmain(int argc, wchar_t **argv) {
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   PROCESS_INFORMATION started;
-  if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup, &started)) {
-    say("wine-run: cannot start the program\n");
-    write_status(status_file, 1);
-    return 1;
+  /* Under load Wine now and then fails to create a process at all; nothing
+   * has run then, so it is tried again. When it never works the status file
+   * stays empty and wine-env starts the launcher afresh. */
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(NULL, line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup, &started)) break;
+    char text[96];
+    wsprintfA(text, "wine-run: cannot start the program (error %lu, attempt %d)\n", GetLastError(), attempt);
+    say(text);
+    if (attempt == 3) return 1;
+    Sleep(200);
   }
   if (!AssignProcessToJobObject(job, started.hProcess)) {
     say("wine-run: cannot put the program in a job object\n");
