@@ -48,6 +48,10 @@ TEST(Files, ReadersNeverSeeAPartialFile) {
     std::string got = read_file(dir / "f").value();
     ASSERT_TRUE(got == a || got == b) << got.size();
     ++reads;
+    // On Windows a replacement waits while the file is open: a reader that
+    // reopened it at once every time could keep the writer out past its
+    // patience on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   writer.join();
   EXPECT_GT(reads, 0);
