@@ -128,24 +128,11 @@ void append_value(std::string& out, const Json& v, JsonChars chars, int indent, 
 // strings not counted. Text that is not JSON may pass; the parser refuses it.
 bool nests_too_deep(std::string_view text) {
   int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MAX_JSON_DEPTH) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
+  return find_outside_strings(text, 0, [&depth](char c) {
+           if (c == '[' || c == '{') return ++depth > MAX_JSON_DEPTH;
+           if (c == ']' || c == '}') --depth;
+           return false;
+         }) != std::string_view::npos;
 }
 
 }  // namespace

@@ -32,6 +32,30 @@ std::string json_string(std::string_view text, JsonChars chars = JsonChars::asci
 // the value (writing, copying, comparing) overrun the thread's stack.
 inline constexpr int MAX_JSON_DEPTH = 100;
 
+// Walks `text` from `from`, calling `visit(c)` for every character that stands
+// outside a JSON string literal (the literals, their quotes and escapes are
+// stepped over). Gives the index of the first character for which `visit`
+// returns true, or npos.
+template <class Visit>
+std::size_t find_outside_strings(std::string_view text, std::size_t from, Visit visit) {
+  bool in_string = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (visit(c)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // Parses JSON text; nothing when it is not valid JSON (a leading byte-order
 // mark included), not valid UTF-8, or nested deeper than MAX_JSON_DEPTH.
 std::optional<Json> parse_json(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chat/backends.hpp"
+#include "common/json_text.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::watcher {
@@ -42,24 +43,11 @@ std::optional<std::string> text_value(const Json& v, std::size_t cap) {
 // respected; npos when it never closes.
 std::size_t object_end(std::string_view text, std::size_t open) {
   int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
+  std::size_t close = common::find_outside_strings(text, open, [&depth](char c) {
+    if (c == '{') ++depth;
+    return c == '}' && --depth == 0;
+  });
+  return close == std::string_view::npos ? close : close + 1;
 }
 
 // Every JSON object in the text, in order, nested ones not counted apart.
