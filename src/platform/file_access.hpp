@@ -15,6 +15,12 @@ bool can_open_unshared(const std::filesystem::path& path);
 // attribute). POSIX has only the leading dot, which the name shows: false.
 bool is_hidden_file(const std::filesystem::path& path);
 
+// True iff the directory entry `path` is itself a symbolic link, or on Windows
+// a junction (a mount point); what it points to is never looked at. Other
+// reparse points of Windows (cloud placeholders, deduplicated files) are plain
+// files. False when there is no such entry.
+bool is_link(const std::filesystem::path& path);
+
 // Flushes the file's data to the disk, so that what was appended survives a
 // power cut. Throws std::runtime_error on failure.
 void sync_file(const std::filesystem::path& path);

@@ -42,6 +42,20 @@ class FileInUse : public std::runtime_error {
 std::optional<std::string> read_file(const std::filesystem::path& path,
                                      std::size_t max_bytes = static_cast<std::size_t>(-1));
 
+// What read_regular_file found in place of a regular file: a link, a pipe, a
+// device or a directory.
+class NotRegularFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// read_file for a file that someone else may swap at any moment (a watched
+// folder): opened without following a symbolic link (or, on Windows, a
+// junction) and without waiting for a writer (a pipe never blocks the open),
+// then read only if what was opened is a regular file. Throws NotRegularFile
+// when it is not, else as read_file.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+
 // Writes `data` to a temporary file in the same directory and renames it over
 // `path`, so a reader sees the old or the new content whole. The directory must
 // exist. Throws std::runtime_error on failure, in which case `path` is
@@ -66,6 +80,10 @@ void remove_stale_replacements(const std::filesystem::path& dir,
 // (a full disk, say) never leaves part of `data` behind; FileInUse when another
 // program holds the file.
 void append_file(const std::filesystem::path& path, std::string_view data);
+
+// Cuts the file at `path` to its first `length` bytes (a file that is no
+// longer is left as it is). Throws std::runtime_error on failure.
+void truncate_file(const std::filesystem::path& path, std::uint64_t length);
 
 // Creates the parent directory of `path` with all missing parents.
 void create_parent_dirs(const std::filesystem::path& path);

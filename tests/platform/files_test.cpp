@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_access.hpp"
 #include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,6 +24,32 @@ TEST(Files, MissingFileReadsAsNothing) {
   testing::TempDir dir;
   EXPECT_FALSE(read_file(dir / "missing").has_value());
   EXPECT_THROW(read_file(dir.path()), std::runtime_error);
+}
+
+TEST(Files, RegularFilesReadUpToTheirLimitAndFoldersAreRefused) {
+  testing::TempDir dir;
+  testing::write_text(dir / "공문.hwp", "0123456789");
+  EXPECT_EQ(read_regular_file(dir / "공문.hwp", 100), "0123456789");
+  EXPECT_EQ(read_regular_file(dir / "공문.hwp", 4), "0123");
+  EXPECT_EQ(read_regular_file(dir / "없음.hwp", 100), std::nullopt);
+  std::filesystem::create_directory(dir / "폴더.hwp");
+  EXPECT_THROW(read_regular_file(dir / "폴더.hwp", 100), NotRegularFile);
+  EXPECT_FALSE(is_link(dir / "공문.hwp"));
+  EXPECT_FALSE(is_link(dir / "폴더.hwp"));
+  EXPECT_FALSE(is_link(dir / "없음.hwp"));
+}
+
+TEST(Files, TruncateCutsALongerFileAndLeavesAShorterOne) {
+  testing::TempDir dir;
+  const auto file = dir / "ledger.jsonl";
+  testing::write_text(file, "{\"a\": 1}\n{\"b\"");
+  truncate_file(file, 9);
+  EXPECT_EQ(read_file(file), "{\"a\": 1}\n");
+  truncate_file(file, 100);
+  EXPECT_EQ(read_file(file), "{\"a\": 1}\n");
+  truncate_file(file, 0);
+  EXPECT_EQ(read_file(file), "");
+  EXPECT_THROW(truncate_file(dir / "none", 0), std::runtime_error);
 }
 
 TEST(Files, ReplaceLeavesOnlyTheTarget) {

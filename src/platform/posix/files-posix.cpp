@@ -4,6 +4,7 @@
 // is flock on a lock file, released by the kernel if the process dies.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,18 +53,11 @@ void write_all(int fd, std::string_view data, const std::filesystem::path& path)
   }
 }
 
-}  // namespace
-
-std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw io_error("cannot open", path);
-  }
+std::string read_all(int fd, std::size_t max_bytes, const std::filesystem::path& path) {
   std::string out;
   char buffer[65536];
   while (out.size() < max_bytes) {
-    ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, max_bytes - out.size()));
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw io_error("cannot read", path);
@@ -72,6 +66,44 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw io_error("cannot open", path);
+  }
+  return read_all(fd.get(), max_bytes, path);
+}
+
+// O_NOFOLLOW refuses a link as the last part of the name (ELOOP); O_NONBLOCK
+// lets the open of a pipe return at once instead of waiting for a writer;
+// O_NOCTTY keeps a terminal device from becoming ours.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    if (errno == ELOOP) throw NotRegularFile("not a regular file (a link): " + path_to_utf8(path));
+    throw io_error("cannot open", path);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw io_error("cannot look at", path);
+  if (!S_ISREG(st.st_mode)) throw NotRegularFile("not a regular file: " + path_to_utf8(path));
+  return read_all(fd.get(), max_bytes, path);
+}
+
+void truncate_file(const std::filesystem::path& path, std::uint64_t length) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw io_error("cannot open", path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw io_error("cannot look at", path);
+  if (static_cast<std::uint64_t>(st.st_size) <= length) return;
+  while (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) throw io_error("cannot cut", path);
+  }
 }
 
 // An open file never stands in a rename's way here: nothing to wait for.

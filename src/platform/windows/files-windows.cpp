@@ -67,6 +67,23 @@ DWORD move_over(const std::filesystem::path& from, const std::filesystem::path& 
   }
 }
 
+std::string read_all(HANDLE file, std::size_t max_bytes, const std::filesystem::path& path) {
+  std::string out;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    out.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, max_bytes)));
+  }
+  char buffer[65536];
+  while (out.size() < max_bytes) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, max_bytes - out.size()));
+    if (!::ReadFile(file, buffer, want, &n, nullptr)) throw_io_error("cannot read", path, ::GetLastError());
+    if (n == 0) break;
+    out.append(buffer, n);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
@@ -77,20 +94,52 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
     throw_io_error("cannot open", path, code);
   }
-  std::string out;
+  return read_all(file.get(), max_bytes, path);
+}
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link or a junction itself instead of
+// what it points to; a reparse point of another kind (a cloud placeholder)
+// opens as the file it stands for. A directory needs FILE_FLAG_BACKUP_SEMANTICS
+// to open at all, so it fails here.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+  if (!file) {
+    DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    if (code == ERROR_ACCESS_DENIED && std::filesystem::is_directory(system_path(path))) {
+      throw NotRegularFile("not a regular file (a folder): " + path_to_utf8(path));
+    }
+    throw_io_error("cannot open", path, code);
+  }
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    throw NotRegularFile("not a regular file: " + path_to_utf8(path));
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+    throw io_error("cannot look at", path, ::GetLastError());
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+       (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))) {
+    throw NotRegularFile("not a regular file (a link): " + path_to_utf8(path));
+  }
+  return read_all(file.get(), max_bytes, path);
+}
+
+void truncate_file(const std::filesystem::path& path, std::uint64_t length) {
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw_io_error("cannot open", path, ::GetLastError());
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-    out.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, max_bytes)));
+  if (!::GetFileSizeEx(file.get(), &size)) throw io_error("cannot look at", path, ::GetLastError());
+  if (static_cast<std::uint64_t>(size.QuadPart) <= length) return;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get())) {
+    throw io_error("cannot cut", path, ::GetLastError());
   }
-  char buffer[65536];
-  while (out.size() < max_bytes) {
-    DWORD n = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, max_bytes - out.size()));
-    if (!::ReadFile(file.get(), buffer, want, &n, nullptr)) throw_io_error("cannot read", path, ::GetLastError());
-    if (n == 0) break;
-    out.append(buffer, n);
-  }
-  return out;
 }
 
 void replace_file(const std::filesystem::path& path, std::string_view data, bool durable,
