@@ -132,6 +132,26 @@ std::string make_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string printable_text(std::string_view bytes) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  for_each_cp(bytes, [&](char32_t cp, std::size_t, std::size_t) {
+    if (cp < 0x20 || cp == 0x7F) {
+      out += "\\x";
+      out += HEX[cp >> 4];
+      out += HEX[cp & 0xF];
+    } else if (cp >= 0x80 && cp <= 0x9F) {
+      out += "\\u00";
+      out += HEX[cp >> 4];
+      out += HEX[cp & 0xF];
+    } else {
+      append_utf8(out, cp);
+    }
+  });
+  return out;
+}
+
 std::u32string to_u32(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

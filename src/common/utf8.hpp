@@ -16,6 +16,12 @@ bool is_valid_utf8(std::string_view bytes);
 // Returns the text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string make_valid_utf8(std::string_view bytes);
 
+// Text that a terminal shows as it stands: valid UTF-8 (as make_valid_utf8)
+// with every control character, C0 (line breaks and escape included), DEL and
+// C1, written out as a backslash escape (\x1b, \u009b), so that a name cannot
+// move the cursor, clear the screen or start a line of its own.
+std::string printable_text(std::string_view bytes);
+
 // Full Unicode lower-casing with the root locale (locale-independent).
 std::string to_lower(std::string_view text);
 

@@ -121,6 +121,25 @@ TEST(Utf8, InvalidSequencesAreReplacedOneByteAtATime) {
   }
 }
 
+TEST(Utf8, PrintableTextEscapesEveryControlCharacter) {
+  struct {
+    std::string input, expected;
+  } cases[] = {
+      {"공문 (1).hwp", "공문 (1).hwp"},
+      // A name that clears the screen, moves the cursor or forges a line of its own.
+      {"\x1b[2J\x1b[H안내.hwp", "\\x1b[2J\\x1b[H안내.hwp"},
+      {"a.hwp\n12:00:00  가짜.hwp  요약 완료", "a.hwp\\x0a12:00:00  가짜.hwp  요약 완료"},
+      {"a\rb\tc\x7f", "a\\x0db\\x09c\\x7f"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      // C1 controls (CSI U+009B is an escape sequence on its own) and bad bytes.
+      {"\u009b2J\u0085", "\\u009b2J\\u0085"},
+      {"\xff\x9b", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Neither the no-break space nor the line separator is a control character.
+      {"\u00a0\u2028", "\u00a0\u2028"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable_text(c.input), c.expected) << c.input;
+}
+
 TEST(Utf8, LowerCasingIsFullUnicode) {
   EXPECT_EQ(to_lower("ABC 공문 ÄÖ"), "abc 공문 äö");
   EXPECT_EQ(to_lower("İ"), "i\xCC\x87");  // full mapping, two code points
