@@ -60,6 +60,8 @@ namespace detail {
 // Throws store::SearchStopped when `stop` is requested meanwhile.
 std::vector<store::DocumentRow> find_relevant_documents(const common::Settings& settings, const std::string& query,
                                                         int limit = RAG_MAX_DOCS, std::stop_token stop = {});
+// Each document's name as the personal-data filter leaves it; a document whose
+// name the filter withholds is left out.
 std::string build_context_block(const std::vector<store::DocumentRow>& documents);
 
 }  // namespace detail

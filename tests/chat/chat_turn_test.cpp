@@ -162,6 +162,32 @@ TEST_F(ChatTurnTest, ContextBlockLinesAreExact) {
                 "\n<<<문서 끝>>>\n<<<문서 시작: b.hwp (처리일: )>>>\n요약: (요약 없음)\n본문 발췌: \n<<<문서 끝>>>");
 }
 
+// The names are the user's downloads and go to the AI with the excerpts.
+TEST_F(ChatTurnTest, DocumentNamesInTheContextPassTheFilter) {
+  store::DocumentRow masked;
+  masked.filename = "현장체험학습 담당 010-2222-3333.hwp";
+  store::DocumentRow withheld;
+  withheld.filename = "현장체험학습 명단 900101-1234568.hwp";
+  withheld.detail = "명단 본문";
+  std::string block = detail::build_context_block({masked, withheld});
+  EXPECT_NE(block.find("<<<문서 시작: 현장체험학습 담당 [PHONE_MASKED].hwp (처리일: )>>>"), std::string::npos) << block;
+  EXPECT_EQ(block.find("2222"), std::string::npos);
+  EXPECT_EQ(block.find("900101"), std::string::npos);
+  EXPECT_EQ(block.find("명단 본문"), std::string::npos);
+
+  // Through a turn: the withheld one is neither sent nor listed as a source.
+  store::record_document(settings.DB_PATH, {masked.filename, "ok", std::string("요약")});
+  store::record_document(settings.DB_PATH, {withheld.filename, "ok", std::string("요약")});
+  Json reply = send("현장체험학습 안내");
+  ASSERT_EQ(reply["ok"], true) << reply;
+  ASSERT_EQ(reply["sources"].size(), 1u) << reply;
+  EXPECT_EQ(reply["sources"][0]["filename"], masked.filename);
+  std::string received = testing::read_text(dir / "received.txt");
+  EXPECT_NE(received.find("현장체험학습 담당 [PHONE_MASKED].hwp"), std::string::npos) << received;
+  EXPECT_EQ(received.find("900101"), std::string::npos);
+  EXPECT_EQ(received.find("2222-3333"), std::string::npos);
+}
+
 TEST_F(ChatTurnTest, BackendFailureLeavesTheHistoryAsItWas) {
   send("첫 질문");
   std::string before = history_bytes();
