@@ -14,10 +14,6 @@ namespace {
 
 using common::Json;
 
-constexpr std::size_t FILE_INPUT_CAP = 60'000;
-// agy gets its input as one argument: Windows limits a whole command line to
-// 32,767 UTF-16 units, which must also hold the prompt and the command.
-constexpr std::size_t ARGUMENT_INPUT_CAP = 12'000;
 constexpr std::size_t MAX_FIELD_CHARS = 2'000;
 constexpr std::size_t MAX_SUMMARY_CHARS = 4'000;
 constexpr std::size_t MAX_LIST_ITEMS = 20;
@@ -112,10 +108,9 @@ const char* const ANALYSIS_INSTRUCTION =
     "overview: 한두 문장의 개요. actions: 담당자가 할 일의 배열(짧은 문장). cautions: 유의할 점의 배열. "
     "문서에 없는 값의 키는 빼라. 문서에 [..._MASKED]로 가려진 부분은 추측하지 마라.";
 
-std::size_t input_cap(const WatcherSettings& settings) {
-  if (settings.ai_backend == "cli" && settings.ai.CHAT_CLI_PROVIDER == "antigravity") return ARGUMENT_INPUT_CAP;
-  return FILE_INPUT_CAP;
-}
+const char* const ANTIGRAVITY_ANALYSIS_OFF =
+    "antigravity(agy)는 문서를 명령줄로만 받는데, 명령줄은 이 컴퓨터의 다른 프로그램도 볼 수 있어 문서 분석에는 쓰지 "
+    "않습니다. PAPYRN_AI_PROVIDER를 claude나 codex로 하거나 PAPYRN_AI_BACKEND=api로 설정하세요.";
 
 std::string cut_middle(std::string_view text, std::size_t cap) {
   if (common::count_code_points(text) <= cap) return std::string(text);
@@ -172,8 +167,11 @@ Json merge_fields(const Json& local, const Json& ai) {
 Analysis analyse(const WatcherSettings& settings, std::string_view filename, std::string_view masked_text,
                  std::stop_token stop) {
   Analysis result;
-  std::string message = "[문서] 파일 이름: " + std::string(filename) + "\n\n" +
-                        cut_middle(masked_text, input_cap(settings));
+  if (puts_document_on_command_line(settings)) {
+    result.failure = ANTIGRAVITY_ANALYSIS_OFF;
+    return result;
+  }
+  std::string message = "[문서] 파일 이름: " + std::string(filename) + "\n\n" + cut_middle(masked_text, MAX_INPUT_CHARS);
   std::string reply;
   try {
     const Json no_history = Json::array();

@@ -18,9 +18,12 @@ namespace dashboard::watcher {
 // The system prompt of the analysis call.
 extern const char* const ANALYSIS_INSTRUCTION;
 
-// How many characters of a document one call carries: what each provider's
-// convention can take (agy's arrives as one command-line argument).
-std::size_t input_cap(const WatcherSettings& settings);
+// How many characters of a document one call carries.
+inline constexpr std::size_t MAX_INPUT_CHARS = 60'000;
+
+// Why the watcher never analyses with agy: the tool takes its input only on
+// its command line, which every process of the machine can read.
+extern const char* const ANTIGRAVITY_ANALYSIS_OFF;
 
 // `text` cut to `cap` characters at character boundaries, its beginning and
 // end kept (two thirds and one third) around a line that says so.
@@ -46,8 +49,9 @@ struct Analysis {
   bool stopped = false;  // the stop was requested during the call
 };
 
-// One call with the masked text. Never throws; a failure is an Analysis with
-// `failure` set.
+// One call with the masked text and the name as the filter left it. Never
+// throws; a failure is an Analysis with `failure` set. With agy it makes no
+// call and fails with ANTIGRAVITY_ANALYSIS_OFF.
 Analysis analyse(const WatcherSettings& settings, std::string_view filename, std::string_view masked_text,
                  std::stop_token stop);
 

@@ -5,9 +5,13 @@
 #include <array>
 
 #include "common/regex.hpp"
+#include "common/utf8.hpp"
+#include "platform/paths.hpp"
 
 namespace dashboard::watcher {
 namespace {
+
+constexpr std::size_t MAX_KEPT_EXTENSION_BYTES = 16;
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -51,14 +55,27 @@ std::string without_copy_number(std::string_view name) {
 
 std::string kept_copy_name(std::string_view name, std::string_view hash, int clash) {
   std::size_t ext = extension_start(name);
-  std::string out(name.substr(0, ext));
-  out += ".";
-  out += hash.substr(0, 12);
+  // An "extension" this long is part of the name, not a file type.
+  if (name.size() - ext > MAX_KEPT_EXTENSION_BYTES) ext = name.size();
+  std::string tail = ".";
+  tail += hash.substr(0, 12);
   if (clash > 0) {
-    out += '~';
-    out += std::to_string(clash + 1);
+    tail += '~';
+    tail += std::to_string(clash + 1);
   }
-  out += name.substr(ext);
+  tail += name.substr(ext);
+  std::string_view stem = name.substr(0, ext);
+  const std::size_t room = platform::MAX_FILE_NAME_LENGTH - KEPT_NAME_RESERVE;
+  std::string out = std::string(stem) + tail;
+  if (platform::file_name_length(out) <= room) return out;
+  // Whole characters off the stem's end until it fits; the hash keeps the
+  // shortened names of two contents apart.
+  std::u32string chars = common::to_u32(stem);
+  while (!chars.empty()) {
+    chars.pop_back();
+    out = common::from_u32(chars) + tail;
+    if (platform::file_name_length(out) <= room) break;
+  }
   return out;
 }
 

@@ -17,9 +17,16 @@ bool is_ignored_name(std::string_view name);
 // download of "a.hwp" is "a (1).hwp".
 std::string without_copy_number(std::string_view name);
 
+// What a kept copy's name must leave free of the file system's limit: the
+// converted text's ".txt" and the ".tmp-<pid>-<n>" of a rewrite in progress.
+inline constexpr std::size_t KEPT_NAME_RESERVE = 4 + 24;
+
 // The kept copy's name: the stem, a dot, the first 12 digits of the content
 // hash and the extension, so that a retried copy lands on the same file.
-// `clash` > 0 adds "~<clash+1>" for a name that another content holds.
+// `clash` > 0 adds "~<clash+1>" for a name that another content holds. A name
+// that would leave less than KEPT_NAME_RESERVE of the file system's limit has
+// its stem cut at a character boundary (an extension of more than 16 bytes
+// counts as stem); every shorter name comes out as above, unchanged.
 std::string kept_copy_name(std::string_view name, std::string_view hash, int clash = 0);
 
 }  // namespace dashboard::watcher

@@ -1,11 +1,14 @@
 // The ledger file. Every line is compact JSON with an "op" member: "seen",
 // "folder", "intent", "done", "analysed". Reading applies the lines in order;
-// a line that does not parse (the tail of a kill) is skipped.
+// a line that does not parse is skipped. A path is the key of what was seen, so
+// its bytes must come back exactly: one that is not UTF-8 (a POSIX name in
+// another encoding) is written as its display form beside its bytes in hex.
 #include "watcher/ledger.hpp"
 
 #include <sstream>
 
 #include "common/json_text.hpp"
+#include "common/utf8.hpp"
 #include "platform/file_access.hpp"
 #include "platform/files.hpp"
 #include "watcher/file_names.hpp"
@@ -15,11 +18,49 @@ namespace {
 
 using common::Json;
 
-Json stamp_json(const FileStamp& s) { return Json{{"path", s.path}, {"size", s.size}, {"mtime", s.mtime}}; }
+constexpr char HEX[] = "0123456789abcdef";
+
+void put_path(Json& j, const std::string& path) {
+  j["path"] = path;
+  if (common::is_valid_utf8(path)) return;
+  std::string hex;
+  for (unsigned char c : path) {
+    hex += HEX[c >> 4];
+    hex += HEX[c & 0xF];
+  }
+  j["path_hex"] = hex;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string path_of(const Json& j) {
+  std::string hex = common::json_as_text(j, "path_hex");
+  if (hex.empty() || hex.size() % 2 != 0) return common::json_as_text(j, "path");
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int high = hex_value(hex[i]);
+    int low = hex_value(hex[i + 1]);
+    if (high < 0 || low < 0) return common::json_as_text(j, "path");
+    bytes += static_cast<char>(high << 4 | low);
+  }
+  return bytes;
+}
+
+Json stamp_json(const FileStamp& s) {
+  Json j = Json::object();
+  put_path(j, s.path);
+  j["size"] = s.size;
+  j["mtime"] = s.mtime;
+  return j;
+}
 
 FileStamp stamp_of(const Json& j) {
   FileStamp s;
-  s.path = common::json_as_text(j, "path");
+  s.path = path_of(j);
   if (j.contains("size") && j["size"].is_number_unsigned()) s.size = j["size"].get<std::uint64_t>();
   if (j.contains("mtime") && j["mtime"].is_number_integer()) s.mtime = j["mtime"].get<std::int64_t>();
   return s;
@@ -34,6 +75,15 @@ std::string base_name(const std::string& path) {
 
 Ledger::Ledger(std::filesystem::path file) : file_(std::move(file)) {
   std::string text = platform::read_file(file_).value_or("");
+  // A last line without its line end was cut short by a kill or a power cut;
+  // the next append would glue to it and be lost with it. What it said is
+  // settled again from the lines before it and the database.
+  if (!text.empty() && text.back() != '\n') {
+    std::size_t end = text.rfind('\n');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    platform::truncate_file(file_, text.size());
+    platform::sync_file(file_);
+  }
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) apply(line);
@@ -51,7 +101,7 @@ void Ledger::apply(const std::string& line) {
     seen_[s.path] = {s, reason};
     if (reason == SEEN_DUPLICATE && !hash.empty()) contents_.insert({without_copy_number(base_name(s.path)), hash});
   } else if (op == "folder") {
-    folders_.insert(common::json_as_text(j, "path"));
+    folders_.insert(path_of(j));
   } else if (op == "intent") {
     Processing p{stamp_of(j),
                  common::json_as_text(j, "hash"),
@@ -114,7 +164,9 @@ void Ledger::add_seen(const FileStamp& stamp, const std::string& hash, const cha
 }
 
 void Ledger::add_folder(const std::string& folder) {
-  append(common::json_text(Json{{"op", "folder"}, {"path", folder}}), false);
+  Json j = Json{{"op", "folder"}};
+  put_path(j, folder);
+  append(common::json_text(j), false);
 }
 
 void Ledger::add_intent(const Processing& p) {

@@ -6,7 +6,8 @@
 // without its done line is settled at the next start against the database
 // through its backup_path, which is unique to one processing.
 //
-// A line cut short by a kill is ignored when read. REQUIRES: one watcher per
+// A last line cut short by a kill or a power cut is cut off when the ledger is
+// opened, before anything is appended after it. REQUIRES: one watcher per
 // state directory (the instance lock), since nothing else orders appends.
 #pragma once
 
@@ -22,7 +23,7 @@ namespace dashboard::watcher {
 
 // A file as the folder showed it.
 struct FileStamp {
-  std::string path;  // full path, UTF-8
+  std::string path;  // full path: UTF-8, or on POSIX the name's own bytes when they are not
   std::uint64_t size = 0;
   std::int64_t mtime = 0;  // the file clock's count, compared only for equality
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
@@ -45,7 +46,9 @@ struct Processing {
 
 class Ledger {
  public:
-  // Reads the ledger at `file` (none yet: empty).
+  // Reads the ledger at `file` (none yet: empty), first cutting off a last
+  // line without its line end. Throws std::runtime_error when the file exists
+  // but cannot be read or cut.
   explicit Ledger(std::filesystem::path file);
 
   // True iff the file, with this size and time, was processed or seen;

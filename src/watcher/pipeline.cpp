@@ -98,6 +98,13 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
     return out;
   }
 
+  // The name goes to the AI with the text, so it passes the same filter.
+  privacy::FilterResult filtered_name = privacy::sanitize_for_ai(filename);
+  if (!filtered_name.text) {
+    Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
+    out.note = BLOCKED_NAME_NOTE;
+    return out;
+  }
   privacy::FilterResult filtered = privacy::sanitize_for_ai(read.text);
   if (!filtered.text) {
     Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
@@ -112,7 +119,7 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
   if (!step.ai_on) {
     out = row(filename, backup, "disabled", std::nullopt, local);
   } else {
-    Analysis analysis = analyse(settings, filename, masked, stop);
+    Analysis analysis = analyse(settings, *filtered_name.text, masked, stop);
     if (analysis.stopped) {
       out.kind = Outcome::Kind::stopped;
       out.note = analysis.failure;
@@ -134,12 +141,18 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
 Reanalysis reanalyse(const WatcherSettings& settings, const std::string& filename, const fs::path& converted,
                      std::stop_token stop) {
   Reanalysis out;
+  privacy::FilterResult filtered_name = privacy::sanitize_for_ai(filename);
+  if (!filtered_name.text) {
+    out.withheld = true;
+    out.failure = BLOCKED_NAME_NOTE;
+    return out;
+  }
   auto masked = platform::read_file(converted);
   if (!masked) {
     out.failure = "변환된 본문 파일이 없습니다: " + platform::path_to_utf8(converted);
     return out;
   }
-  Analysis analysis = analyse(settings, filename, *masked, stop);
+  Analysis analysis = analyse(settings, *filtered_name.text, *masked, stop);
   out.stopped = analysis.stopped;
   out.failure = analysis.failure;
   if (!analysis.ok) return out;

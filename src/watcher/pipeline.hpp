@@ -18,6 +18,10 @@ namespace dashboard::watcher {
 // keeps all of it): the page carries every detail in its search text.
 inline constexpr std::size_t MAX_DETAIL_CHARS = 200'000;
 
+// Why a document whose file name holds a resident registration number was not
+// sent to the AI.
+inline constexpr const char* BLOCKED_NAME_NOTE = "파일 이름에 주민등록번호가 있어 AI에 보내지 않았습니다";
+
 // Copies `bytes` into <state>/originals/<yyyy-mm>/ under kept_copy_name and
 // returns the copy's full path; a copy of the same content already there is
 // used as it is, a file of another content under that name gets a suffix.
@@ -46,7 +50,9 @@ struct Step {
   bool young = false;
 };
 
-// Processes the kept copy at `backup` of the file named `filename`. Never
+// Processes the kept copy at `backup` of the file named `filename` (valid
+// UTF-8; the AI gets it as the filter leaves it, and a name the filter
+// withholds makes the document "blocked" as a text would). Never
 // throws for the document's sake (a broken file is a row); throws
 // std::runtime_error only when the converted file cannot be written.
 Outcome process_file(const Step& step, const std::string& filename, const std::filesystem::path& backup,
@@ -57,6 +63,7 @@ Outcome process_file(const Step& step, const std::string& filename, const std::f
 struct Reanalysis {
   bool ok = false;
   bool stopped = false;
+  bool withheld = false;  // the file name holds what the filter withholds: never sent
   std::string summary;
   std::string fields_json;
   std::string failure;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <iomanip>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "server/page_writer.hpp"
 #include "store/document_store.hpp"
 #include "watcher/file_names.hpp"
+#include "watcher/analysis.hpp"
 #include "watcher/ledger.hpp"
 #include "watcher/pipeline.hpp"
 
@@ -47,6 +49,11 @@ constexpr auto YOUNG = 2min;                // a file this fresh that fails to r
 constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
 
+// codex cannot be kept from running commands; what it may still read.
+constexpr const char* CODEX_READS =
+    "codex는 명령 실행을 끌 수 없어 빈 임시 폴더에서 읽기 전용으로 실행합니다. 그래도 이 사용자가 읽을 수 있는 파일은 "
+    "전체 경로로 읽을 수 있고, codex 자체 설정(~/.codex/config.toml)이 적용됩니다.";
+
 std::string status_label(const std::string& status) {
   for (const auto& [value, label] : store::STATUS_LABELS) {
     if (value == status) return label;
@@ -60,7 +67,12 @@ std::string seconds_text(Clock::duration d) {
   return s.str();
 }
 
+// The name's own bytes (on POSIX they need not be UTF-8), for matching.
 std::string base_name(const fs::path& path) { return platform::path_to_utf8(path.filename()); }
+
+// The name as it is shown, recorded and sent on: valid UTF-8, a byte that is
+// not replaced by U+FFFD.
+std::string display_name(const fs::path& path) { return common::make_valid_utf8(base_name(path)); }
 
 struct Candidate {
   FileStamp stamp;
@@ -85,7 +97,9 @@ class Watcher {
   int run();
 
  private:
-  void say(const std::string& line) { out_ << line << std::endl; }
+  // Names and a tool's words reach the console in these lines: none of them
+  // may move the cursor or start a line of its own.
+  void say(const std::string& line) { out_ << common::printable_text(line) << std::endl; }
   void document_line(const std::string& filename, const std::string& status, Clock::duration took,
                      const std::string& note);
   bool pause(Clock::duration d);
@@ -95,6 +109,7 @@ class Watcher {
   void first_look(const fs::path& dir);
   void settle();
   std::string recorded_status(const std::string& backup_path);
+  bool skip_link(const fs::path& path);
   void scan();
   void process_ready();
   bool take(Candidate& c);
@@ -111,6 +126,7 @@ class Watcher {
   bool ai_on_;
   std::shared_ptr<server::HttpServer> server_;
   std::map<std::string, Candidate> candidates_;  // by path
+  std::set<std::string> links_told_;             // links already named on the console
   bool page_dirty_ = false;
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
@@ -200,7 +216,7 @@ void Watcher::first_look(const fs::path& dir) {
   if (!s_.all) {
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       std::string name = base_name(entry.path());
-      if (is_ignored_name(name)) continue;
+      if (is_ignored_name(name) || platform::is_link(entry.path())) continue;
       auto stamp = stamp_of(entry.path());
       if (!stamp || !older_than(entry.path(), std::chrono::duration_cast<std::chrono::seconds>(FIRST_START_WINDOW))) {
         continue;
@@ -216,13 +232,25 @@ void Watcher::first_look(const fs::path& dir) {
   }
 }
 
+// A link in a watched folder may point anywhere the user can read (one
+// unpacked from an archive, say): it is never followed. True when `path` is
+// one; the console names it once.
+bool Watcher::skip_link(const fs::path& path) {
+  if (!platform::is_link(path)) return false;
+  if (links_told_.insert(platform::path_to_utf8(path)).second) {
+    say(common::local_time_text("%H:%M:%S") + "  " + display_name(path) +
+        "  링크라서 건너뜁니다 (링크가 가리키는 파일은 읽지 않습니다)");
+  }
+  return true;
+}
+
 void Watcher::scan() {
   auto now = Clock::now();
   std::map<std::string, bool> present;
   for (const fs::path& dir : s_.watch_dirs) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      if (is_ignored_name(base_name(entry.path()))) continue;
+      if (is_ignored_name(base_name(entry.path())) || skip_link(entry.path())) continue;
       auto stamp = stamp_of(entry.path());
       if (!stamp || ledger_.knows(*stamp, !s_.all) || platform::is_hidden_file(entry.path())) continue;
       present[stamp->path] = true;
@@ -259,7 +287,7 @@ void Watcher::process_ready() {
     } catch (const std::exception& e) {
       // The ledger or the state directory cannot be written (a full disk):
       // the file stays a candidate and is tried again later.
-      say(base_name(c.path) + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 잠시 뒤 다시 시도합니다.");
+      say(display_name(c.path) + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 잠시 뒤 다시 시도합니다.");
       c.not_before = Clock::now() + SCAN_INTERVAL * 4;
     }
     if (total >= 10 && ((i + 1) % 10 == 0 || i + 1 == total)) {
@@ -274,7 +302,7 @@ void Watcher::process_ready() {
 // false when it stays a candidate.
 bool Watcher::take(Candidate& c) {
   auto started = Clock::now();
-  std::string filename = base_name(c.path);
+  std::string filename = display_name(c.path);
   if (c.stamp.size > extract::Limits{}.max_input_bytes) {
     // Never read whole: no 공문 is this large, and reading would cost its size in memory.
     ledger_.add_seen(c.stamp, "", SEEN_TOO_LARGE);
@@ -284,7 +312,9 @@ bool Watcher::take(Candidate& c) {
   }
   std::optional<std::string> bytes;
   try {
-    bytes = platform::read_file(c.path);
+    // Swapped since it was looked at, for a link, a pipe or a device, it is
+    // not read; the next look sees what it is now.
+    bytes = platform::read_regular_file(c.path, extract::Limits{}.max_input_bytes + 1);
   } catch (const std::exception&) {
     c.stable = false;  // locked or unreadable for now: look again
     return false;
@@ -407,6 +437,11 @@ void Watcher::reanalyse_waiting() {
     auto started = Clock::now();
     Reanalysis r = reanalyse(s_, p.filename, platform::path_from_utf8(p.converted_path), stop_);
     if (r.stopped) return;
+    if (r.withheld) {
+      // Recorded before names were filtered: it stays as it is, unsent.
+      ledger_.add_analysed(p.backup_path);
+      continue;
+    }
     if (!r.ok) {
       // The AI still does not answer: the rest waits for the next round.
       say(p.filename + ": AI 요약을 다시 시도했지만 실패했습니다 (" + r.failure + ")");
@@ -439,8 +474,13 @@ int Watcher::run() {
   std::string dirs;
   for (const fs::path& dir : s_.watch_dirs) dirs += (dirs.empty() ? "" : ", ") + platform::path_to_utf8(dir);
   say("공문 폴더를 지켜봅니다: " + dirs);
-  say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
-             : "AI 요약: 꺼짐");
+  if (puts_document_on_command_line(s_)) {
+    say(std::string("AI 요약: 꺼짐 — ") + ANTIGRAVITY_ANALYSIS_OFF);
+  } else {
+    say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
+               : "AI 요약: 꺼짐");
+    if (ai_on_ && s_.ai_backend == "cli" && s_.ai.CHAT_CLI_PROVIDER == "codex") say(CODEX_READS);
+  }
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   settle();
   for (const fs::path& dir : s_.watch_dirs) first_look(dir);
@@ -476,6 +516,20 @@ int Watcher::run() {
   return 0;
 }
 
+// What a killed watcher left of a kept copy or a converted text it was
+// writing (replace_file's "<name>.tmp-<pid>-<n>"); only this watcher writes
+// there, and only a file of a process that has ended goes.
+void remove_stale_copies(const fs::path& state_dir) {
+  auto any_name = [](std::string_view) { return true; };
+  platform::remove_stale_replacements(state_dir / "converted", any_name);
+  std::error_code ec;
+  for (fs::directory_iterator it(state_dir / "originals", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) && !platform::is_link(it->path())) {
+      platform::remove_stale_replacements(it->path(), any_name);
+    }
+  }
+}
+
 }  // namespace
 
 int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config,
@@ -492,6 +546,7 @@ int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::S
         << ". 이 papyrn은 끝냅니다." << std::endl;
     return 1;
   }
+  remove_stale_copies(settings.state_dir);
   return Watcher(settings, std::move(config), out, std::move(stop)).run();
 }
 

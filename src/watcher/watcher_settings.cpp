@@ -74,7 +74,12 @@ WatcherSettings watcher_settings_from_environment(const common::Settings& dashbo
   return s;
 }
 
+bool puts_document_on_command_line(const WatcherSettings& settings) {
+  return settings.ai_backend == "cli" && settings.ai.CHAT_CLI_PROVIDER == "antigravity";
+}
+
 bool analysis_enabled(const WatcherSettings& settings) {
+  if (puts_document_on_command_line(settings)) return false;
   if (settings.ai_analysis == "1") return true;
   if (settings.ai_analysis == "0") return false;
   if (settings.ai_backend == "api") return !settings.ai.API_KEY.empty();

@@ -34,8 +34,13 @@ struct WatcherSettings {
 // Throws std::runtime_error on a value it cannot use, naming the variable.
 WatcherSettings watcher_settings_from_environment(const common::Settings& dashboard);
 
+// True iff the analysis would hand the document to agy, which takes its input
+// only on its command line, where every process of the machine can read it.
+bool puts_document_on_command_line(const WatcherSettings& settings);
+
 // Whether the analysis runs: "1" on, "0" off, "auto" when the backend is
-// usable (its command found as the system would start it, or its API key set).
+// usable (its command found as the system would start it, or its API key set);
+// never with agy's command line, which would carry the document.
 bool analysis_enabled(const WatcherSettings& settings);
 
 }  // namespace dashboard::watcher

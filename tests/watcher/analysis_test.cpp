@@ -65,14 +65,23 @@ TEST(AnalysisInput, LongTextKeepsBeginningAndEnd) {
   EXPECT_TRUE(common::is_valid_utf8(cut_middle(std::string(100, 'x') + "한글한글한글", 101)));
 }
 
-TEST(AnalysisInput, EachProviderGetsWhatItsConventionCarries) {
+// agy would get the document on its command line, where every process of the
+// machine can read it: no call is made at all.
+TEST(AnalysisInput, AgyIsNeverGivenADocument) {
   WatcherSettings s;
-  s.ai.CHAT_CLI_PROVIDER = "claude";
-  EXPECT_EQ(input_cap(s), 60'000u);
   s.ai.CHAT_CLI_PROVIDER = "antigravity";
-  EXPECT_EQ(input_cap(s), 12'000u);
+  s.ai.CHAT_CLI_EXECUTABLE = "papyrn-test-no-such-tool";
+  EXPECT_TRUE(puts_document_on_command_line(s));
+  Analysis a = analyse(s, "공문.hwp", "본문", {});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.failure, ANTIGRAVITY_ANALYSIS_OFF);
+  for (const char* provider : {"claude", "codex"}) {
+    s.ai.CHAT_CLI_PROVIDER = provider;
+    EXPECT_FALSE(puts_document_on_command_line(s)) << provider;
+  }
+  s.ai.CHAT_CLI_PROVIDER = "antigravity";
   s.ai_backend = "api";
-  EXPECT_EQ(input_cap(s), 60'000u);
+  EXPECT_FALSE(puts_document_on_command_line(s));
 }
 
 }  // namespace

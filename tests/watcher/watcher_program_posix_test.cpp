@@ -1,11 +1,17 @@
 // The watcher as a program with a fake command-line AI (an sh script standing
 // in for claude): what each kind of file becomes, the filter before the AI,
 // files still being written, content seen before, restarts, a kill in the
-// middle of a batch, and an AI that hangs or talks nonsense.
+// middle of a batch, and an AI that hangs or talks nonsense; and what a
+// hostile folder holds: links, pipes, names that are too long, not UTF-8 or
+// full of control characters, a torn ledger, a killed rewrite's leftovers.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "common/json_text.hpp"
+#include "common/utf8.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
 #include "support/document_fixtures.hpp"
@@ -60,6 +66,13 @@ class WatcherWithAi : public testing::WatcherProgram {
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(calls)) out.push_back(testing::read_text(entry.path()));
     return out;
+  }
+  // How often `text` stands in what the watcher printed so far.
+  std::size_t times_printed(const std::string& text) {
+    std::string all = output();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
   }
   static Json fields(const store::DocumentRow& row) { return common::parse_json(row.fields_json.value_or("")).value_or(Json()); }
 };
@@ -148,6 +161,151 @@ TEST_F(WatcherWithAi, PersonalDataIsWithheldOrMaskedBeforeTheAi) {
   EXPECT_NE(inputs[0].find("문의: [PHONE_MASKED] 담당자"), std::string::npos) << inputs[0];
   EXPECT_EQ(inputs[0].find("1234-5678"), std::string::npos);
   EXPECT_EQ(list[1].detail.value_or(""), "문의: [PHONE_MASKED] 담당자");
+}
+
+TEST_F(WatcherWithAi, FileNamesPassTheFilterWithTheText) {
+  start();
+  drop("명단 900101-1234568.txt", "참가자 명단\n");
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "blocked");
+  EXPECT_FALSE(list[0].detail);
+  EXPECT_TRUE(ai_inputs().empty()) << "a withheld name never reaches the AI";
+  EXPECT_TRUE(wait_for_output("파일 이름에 주민등록번호가 있어 AI에 보내지 않았습니다")) << output();
+
+  drop("담당 010-9876-5432 연락.txt", NOTICE);
+  list = wait_for_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_EQ(list[1].status, "ok");
+  EXPECT_EQ(list[1].filename, "담당 010-9876-5432 연락.txt") << "the dashboard shows the name as it is";
+  auto inputs = ai_inputs();
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_NE(inputs[0].find("파일 이름: 담당 [PHONE_MASKED] 연락.txt"), std::string::npos) << inputs[0];
+  EXPECT_EQ(inputs[0].find("9876"), std::string::npos);
+}
+
+// A link may point anywhere the user can read; a pipe blocks whoever opens it
+// for a writer that never comes; a device never ends. None is read, each link
+// is named once, and the files after them are still taken.
+TEST_F(WatcherWithAi, LinksPipesAndDevicesInTheFolderAreNeverRead) {
+  const auto secret = dir / "secret.txt";
+  testing::write_text(secret, "비밀 문서 본문 SECRET-7788");
+  std::filesystem::create_symlink(secret, inbox / "링크.txt");
+  std::filesystem::create_symlink("/dev/zero", inbox / "zero.hwp");
+  ASSERT_EQ(::mkfifo((inbox / "pipe.hwp").c_str(), 0600), 0);
+  start();
+  ASSERT_TRUE(wait_for_output("링크.txt  링크라서 건너뜁니다")) << output();
+  drop("공문.txt", NOTICE);
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].filename, "공문.txt");
+  std::this_thread::sleep_for(4s);  // more than one scan
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(times_printed("링크.txt  링크라서 건너뜁니다"), 1u) << output();
+  EXPECT_EQ(times_printed("zero.hwp  링크라서 건너뜁니다"), 1u) << output();
+  for (const std::string& input : ai_inputs()) EXPECT_EQ(input.find("SECRET-7788"), std::string::npos);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(state)) {
+    if (entry.is_regular_file()) EXPECT_EQ(testing::read_text(entry.path()).find("SECRET-7788"), std::string::npos) << entry.path();
+  }
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop(), 0) << output();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+}
+
+// A name of 226 to 255 bytes, one in another encoding than UTF-8, one that
+// would drive the terminal: each is one row, taken once.
+TEST_F(WatcherWithAi, OddNamesAreRecordedOnceAndShownSafely) {
+  std::string korean;
+  for (int i = 0; i < 82; ++i) korean += "공";
+  const std::string long_name = korean + ".txt";                     // 250 bytes
+  const std::string cp949_name = "\xb0\xf8\xb9\xae.txt";              // 공문 in CP949
+  const std::string control_name = "a\x1b[2Jb\n12:00:00  가짜.txt  요약 완료.txt";
+  start();
+  drop(long_name, NOTICE);
+  drop(cp949_name, NOTICE + "\n둘째");
+  drop(control_name, NOTICE + "\n셋째");
+  auto list = wait_for_rows(3);
+  ASSERT_EQ(list.size(), 3u) << output();
+  std::this_thread::sleep_for(5s);  // more than a scan and a completeness look
+  list = rows();
+  ASSERT_EQ(list.size(), 3u) << output();
+  std::set<std::string> names;
+  for (const auto& row : list) {
+    names.insert(row.filename);
+    EXPECT_EQ(row.status, "ok") << row.filename;
+    ASSERT_TRUE(row.backup_path && row.converted_path) << row.filename;
+    EXPECT_TRUE(std::filesystem::is_regular_file(platform::path_from_utf8(*row.backup_path)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(platform::path_from_utf8(*row.converted_path)));
+    EXPECT_TRUE(common::is_valid_utf8(*row.backup_path)) << *row.backup_path;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{long_name, common::make_valid_utf8(cp949_name), control_name}));
+  EXPECT_EQ(ai_inputs().size(), 3u);
+  EXPECT_EQ(times_printed("같은 내용을 이미 처리해 건너뜁니다"), 0u) << "each was looked at once: " << output();
+  std::string printed = output();
+  EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "no escape sequence reaches the console";
+  EXPECT_NE(printed.find("a\\x1b[2Jb\\x0a12:00:00  가짜.txt  요약 완료.txt  요약 완료"), std::string::npos) << printed;
+  EXPECT_EQ(stop(), 0);
+
+  // A restart knows every one of them.
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(rows().size(), 3u) << output();
+  EXPECT_EQ(ai_inputs().size(), 3u);
+}
+
+// A power cut in the middle of the ledger's last line: the next start cuts the
+// torn line off before it appends, so no later line glues to it, and the
+// document that line was about is recorded exactly once.
+TEST_F(WatcherWithAi, ATornLastLedgerLineIsCutOffAndNothingIsRecordedTwice) {
+  start();
+  drop("첫째.txt", NOTICE);
+  ASSERT_EQ(wait_for_rows(1).size(), 1u) << output();
+  EXPECT_EQ(stop(), 0);
+  const auto ledger = state / "papyrn-ledger.jsonl";
+  std::string text = testing::read_text(ledger);
+  ASSERT_TRUE(text.ends_with("\n"));
+  std::size_t last = text.rfind('\n', text.size() - 2);
+  ASSERT_NE(last, std::string::npos);
+  ASSERT_NE(text.find("\"op\": \"done\"", last), std::string::npos) << "the done line is the last";
+  text.resize(text.size() - 12);  // the done line, cut short
+  testing::write_text(ledger, text);
+
+  for (int round = 0; round < 2; ++round) {
+    start();
+    drop("둘째" + std::to_string(round) + ".txt", NOTICE + "\n" + std::to_string(round));
+    ASSERT_EQ(wait_for_rows(2 + round).size(), 2u + round) << output();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(stop(), 0);
+  }
+  std::map<std::string, int> per_file;
+  for (const auto& row : rows()) ++per_file[row.filename];
+  EXPECT_EQ(per_file, (std::map<std::string, int>{{"첫째.txt", 1}, {"둘째0.txt", 1}, {"둘째1.txt", 1}}));
+  std::istringstream lines(testing::read_text(ledger));
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(common::parse_json(line)) << line;
+}
+
+// A watcher killed while it rewrote a kept copy or a converted text leaves
+// "<name>.tmp-<pid>-<n>"; the next start removes those of ended processes only.
+TEST_F(WatcherWithAi, AKilledRewritesLeftoversAreRemovedAtStart) {
+  testing::Subprocess ended({"/bin/sh", "-c", "exit 0"}, {});
+  ASSERT_EQ(ended.wait(10s), 0);
+  testing::Subprocess running({"/bin/sh", "-c", "exec sleep 60"}, {});
+  const std::string gone = std::to_string(ended.pid());
+  const auto month = state / "originals" / "2026-01";
+  std::filesystem::create_directories(month);
+  std::filesystem::create_directories(state / "converted");
+  const auto dead_copy = month / ("공문.0123456789ab.hwp.tmp-" + gone + "-0");
+  const auto dead_text = state / "converted" / ("공문.0123456789ab.hwp.txt.tmp-" + gone + "-3");
+  const auto kept = state / "converted" / "공문.0123456789ab.hwp.txt";
+  const auto live = state / "converted" / ("다른.txt.tmp-" + std::to_string(running.pid()) + "-0");
+  for (const auto& file : {dead_copy, dead_text, kept, live}) testing::write_text(file, "가려진 본문");
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
+  EXPECT_FALSE(std::filesystem::exists(dead_copy));
+  EXPECT_FALSE(std::filesystem::exists(dead_text));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(live)) << "a running process's rewrite stays";
 }
 
 TEST_F(WatcherWithAi, EncryptedDocumentFailsWithItsReasonAndNoAiCall) {
