@@ -3,6 +3,7 @@
 // name (the move needs absolute ones), and a reader that never stands in a
 // writer's way for longer than its read.
 #include "platform/files.hpp"
+#include "platform/file_access.hpp"
 
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include "support/fake_tool.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wine.hpp"
 
 namespace dashboard::platform {
 namespace {
@@ -91,6 +93,25 @@ TEST(Files, PathsLongerThanMaxPathWork) {
   append_file(file, "+three");
   EXPECT_EQ(read_file(file), "two+three");
   EXPECT_TRUE(std::filesystem::exists(system_path(file)));
+}
+
+// A symbolic link in a watched folder is seen as one from its entry and is
+// never read through. Wine makes a link as a link of the host, which it then
+// reports as a plain file; Windows gives links to users without rights only in
+// developer mode, so where it makes none the test says so and skips.
+TEST(Files, RealWindowsASymbolicLinkIsSeenAndNotFollowed) {
+  if (testing::running_under_wine()) GTEST_SKIP() << "needs real Windows: Wine shows a link as the file it points to";
+  testing::TempDir dir;
+  const auto target = dir / "비밀.txt";
+  testing::write_text(target, "비밀");
+  const auto link = dir / "링크.hwp";
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "this system made no symbolic link (error " << ::GetLastError() << ")";
+  }
+  EXPECT_TRUE(is_link(link));
+  EXPECT_FALSE(is_link(target));
+  EXPECT_THROW(read_regular_file(link, 100), NotRegularFile);
+  EXPECT_EQ(read_regular_file(target, 100), "비밀");
 }
 
 }  // namespace
