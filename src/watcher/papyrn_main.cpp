@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/utf8.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/platform.hpp"
 #include "server/server_config.hpp"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   try {
     settings = dashboard::watcher::watcher_settings_from_environment(config->settings);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << dashboard::common::printable_text(e.what()) << std::endl;
     return 1;
   }
   settings.all = all;
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   try {
     status = dashboard::watcher::run_watcher(settings, config, std::cout, stop.get_token());
   } catch (const std::exception& e) {
-    std::cout << "papyrn을 멈춥니다: " << e.what() << std::endl;
+    std::cout << "papyrn을 멈춥니다: " << dashboard::common::printable_text(e.what()) << std::endl;
   }
   std::cout.flush();
   std::fflush(nullptr);

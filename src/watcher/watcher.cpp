@@ -538,11 +538,12 @@ int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::S
   try {
     lock = platform::InstanceLock::try_acquire(settings.state_dir / "papyrn.lock");
   } catch (const std::exception& e) {
-    out << "상태 폴더를 쓸 수 없습니다: " << common::make_valid_utf8(e.what()) << std::endl;
+    out << "상태 폴더를 쓸 수 없습니다: " << common::printable_text(e.what()) << std::endl;
     return 1;
   }
   if (!lock) {
-    out << "다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다: " << platform::path_to_utf8(settings.state_dir)
+    out << "다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다: "
+        << common::printable_text(platform::path_to_utf8(settings.state_dir))
         << ". 이 papyrn은 끝냅니다." << std::endl;
     return 1;
   }
