@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
+#include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
 
 namespace dashboard::watcher {
@@ -32,6 +36,16 @@ TEST(AnalysisReply, FirstUsableObjectWithCheckedKeys) {
       {"{not json", nullptr},
       {"", nullptr},
       {"[{\"summary\": \"배열 안\"}]", R"j({"summary": "배열 안"})j"},
+      // An outer brace that never closes, or whose text does not read, gives
+      // way to the object inside it; one that reads answers for it.
+      {R"j({ 결과는 다음과 같다 {"summary": "안쪽"} 끝)j", R"j({"summary": "안쪽"})j"},
+      {R"j({ 결과: {"summary": "안쪽"}, 끝 })j", R"j({"summary": "안쪽"})j"},
+      {R"j({"result": {"summary": "안쪽"}})j", nullptr},
+      {R"j({"a": {"b": 1}} {"summary": "둘째", "deadlines": [{"date": "9월"}]})j",
+       R"j({"summary": "둘째", "deadlines": [{"date": "9월"}]})j"},
+      // Quotation marks in the words around an object open no string.
+      {R"j(그는 "따옴표를 닫지 않았다 {"summary": "s"} 그리고 " 하나 더)j", R"j({"summary": "s"})j"},
+      {R"j({"summary": "닫히지 않은 문자열 })j", nullptr},
   };
   for (const auto& c : cases) {
     auto parsed = parse_analysis_reply(c.reply);
@@ -42,6 +56,36 @@ TEST(AnalysisReply, FirstUsableObjectWithCheckedKeys) {
       EXPECT_EQ(*parsed, Json::parse(c.parsed)) << c.reply;
     }
   }
+}
+
+// A flood of braces costs one walk over the reply, and an object below a
+// nesting too deep to be JSON is still found.
+TEST(AnalysisReply, FloodsOfBracesAreReadInOneWalk) {
+  const std::string answer = R"j({"summary": "깊은 곳"})j";
+  const std::string deep(150, '{');
+  static const struct {
+    std::string reply;
+    bool found;
+  } cases[] = {
+      {std::string(2'000'000, '{'), false},
+      {std::string(700'000, '{') + answer, true},
+      {deep + answer + std::string(150, '}'), true},
+      {deep + answer, true},
+      {deep + std::string(150, '}') + answer, true},
+      {std::string(500'000, '}') + answer, true},
+  };
+  for (const auto& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    auto parsed = parse_analysis_reply(c.reply);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.reply.size();
+    ASSERT_EQ(parsed.has_value(), c.found) << c.reply.size();
+    if (c.found) EXPECT_EQ((*parsed)["summary"], "깊은 곳");
+  }
+  std::string pairs;
+  for (int i = 0; i < 100'000; ++i) pairs += "{}";
+  EXPECT_EQ(parse_analysis_reply(pairs + answer), Json::parse(answer));
+  // Past the most any backend gives, the rest is not read.
+  EXPECT_FALSE(parse_analysis_reply(std::string(chat::MAX_REPLY_FILE_BYTES, ' ') + answer));
 }
 
 TEST(AnalysisMerge, LocalKeepsNumberAndDatesAiFillsAndGivesTheRest) {
