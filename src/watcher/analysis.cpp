@@ -174,6 +174,13 @@ std::size_t input_cap(const WatcherSettings& settings) {
   return FILE_INPUT_CAP;
 }
 
+std::string analysis_tool_reach(const WatcherSettings& settings) {
+  if (settings.ai_backend != "cli" || settings.ai.CHAT_CLI_PROVIDER != "codex") return "";
+  return "주의: codex는 공문을 분석하는 동안에도 명령을 실행할 수 있습니다. 빈 임시 폴더에서 읽기 전용으로 "
+         "실행하지만, 이 사용자가 읽을 수 있는 파일은 전체 경로로 읽을 수 있고 codex 자체 설정(MCP 서버 등)도 그대로 "
+         "적용됩니다.";
+}
+
 std::string cut_middle(std::string_view text, std::size_t cap) {
   if (common::count_code_points(text) <= cap) return std::string(text);
   std::u32string chars = common::to_u32(text);

@@ -22,6 +22,11 @@ extern const char* const ANALYSIS_INSTRUCTION;
 // convention can take (agy's arrives as one command-line argument).
 std::size_t input_cap(const WatcherSettings& settings);
 
+// What the analysis tool can still read on this computer, as the watcher's
+// first lines say it: a line for codex, whose commands cannot be turned off;
+// empty for claude without tools and for the hosted APIs.
+std::string analysis_tool_reach(const WatcherSettings& settings);
+
 // `text` cut to `cap` characters at character boundaries, its beginning and
 // end kept (two thirds and one third) around a line that says so.
 std::string cut_middle(std::string_view text, std::size_t cap);

@@ -26,6 +26,7 @@
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "store/document_store.hpp"
+#include "watcher/analysis.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/ledger.hpp"
 #include "watcher/pipeline.hpp"
@@ -441,6 +442,7 @@ int Watcher::run() {
   say("공문 폴더를 지켜봅니다: " + dirs);
   say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
              : "AI 요약: 꺼짐");
+  if (std::string reach = analysis_tool_reach(s_); ai_on_ && !reach.empty()) say(reach);
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   settle();
   for (const fs::path& dir : s_.watch_dirs) first_look(dir);

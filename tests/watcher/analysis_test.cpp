@@ -9,6 +9,10 @@
 
 #include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
+#include "platform/paths.hpp"
+#include "support/fake_tool.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace dashboard::watcher {
 namespace {
@@ -107,6 +111,46 @@ TEST(AnalysisInput, LongTextKeepsBeginningAndEnd) {
   EXPECT_TRUE(cut.ends_with("\n" + std::string(30, 'z')));
   // Cut at characters, never inside one.
   EXPECT_TRUE(common::is_valid_utf8(cut_middle(std::string(100, 'x') + "한글한글한글", 101)));
+}
+
+TEST(AnalysisToolReach, IsSaidForCodexAlone) {
+  WatcherSettings s;
+  s.ai.CHAT_CLI_PROVIDER = "codex";
+  EXPECT_NE(analysis_tool_reach(s).find("codex는"), std::string::npos);
+  s.ai_backend = "api";
+  EXPECT_EQ(analysis_tool_reach(s), "");
+  s.ai_backend = "cli";
+  s.ai.CHAT_CLI_PROVIDER = "claude";
+  EXPECT_EQ(analysis_tool_reach(s), "");
+}
+
+// The document is data for the tool, never part of how it is started: it
+// arrives in the tool's input and stands nowhere in its arguments or command
+// line, for every provider whose analysis runs.
+TEST(AnalysisCall, TheDocumentTravelsInTheToolsInputNeverOnItsCommandLine) {
+  const std::string distinctive = "고유한문서본문Q7Z3 \"따옴표\" & | 끝";
+  static const struct {
+    const char* provider;
+    int answer_arg;  // codex answers into the file after "-o", its eighth argument
+  } cases[] = {{"claude", 0}, {"codex", 8}};
+  for (const auto& c : cases) {
+    dashboard::testing::TempDir tools;
+    dashboard::testing::TempDir tmp;
+    dashboard::testing::ScopedEnv tmpdir(dashboard::testing::TEMP_DIR_VARIABLE, platform::path_to_utf8(tmp.path()));
+    WatcherSettings s;
+    s.ai.CHAT_CLI_PROVIDER = c.provider;
+    s.ai.CHAT_TIMEOUT = 60;
+    s.ai.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(dashboard::testing::install_recording_tool(
+        tools.path(), "tool", R"j({"summary": "요약"})j", c.answer_arg));
+    Analysis analysis = analyse(s, "공문.hwp", "본문 앞 " + distinctive + " 본문 뒤", {});
+    ASSERT_TRUE(analysis.ok) << c.provider << ": " << analysis.failure;
+    EXPECT_EQ(analysis.summary, "요약") << c.provider;
+    const std::vector<std::string> args = dashboard::testing::recorded_args(tools.path());
+    ASSERT_FALSE(args.empty()) << c.provider;
+    for (const std::string& arg : args) EXPECT_EQ(arg.find("Q7Z3"), std::string::npos) << c.provider << ": " << arg;
+    EXPECT_EQ(dashboard::testing::recorded_command_line(tools.path()).find("Q7Z3"), std::string::npos) << c.provider;
+    EXPECT_NE(dashboard::testing::read_text(tools / "stdin").find(distinctive), std::string::npos) << c.provider;
+  }
 }
 
 TEST(AnalysisInput, EachProviderGetsWhatItsConventionCarries) {

@@ -1,8 +1,9 @@
 // fake-tool.exe: what the Windows tests start in place of the programs the
 // dashboard starts (claude, codex, the desktop's opener, Edge). Copied under
 // the name it stands for, it records in its own directory how it was started
-// (its arguments, NUL after each; where its standard input and output lead;
-// its working directory; what it read on standard input) and then does what
+// (its arguments, NUL after each, and its command line whole; where its
+// standard input and output lead; its working directory; what it read on
+// standard input) and then does what
 // <name>.behaviour beside it says, one step a line:
 //   out TEXT | err TEXT        write to standard output or error
 //   flood [N]                  write N bytes to standard output, or without end when N is not given
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   write_file(dir / "stdin_path", handle_target(::GetStdHandle(STD_INPUT_HANDLE)) + "\n");
   write_file(dir / "stdout_path", handle_target(::GetStdHandle(STD_OUTPUT_HANDLE)) + "\n");
   write_file(dir / "cwd", path_to_utf8(fs::current_path()) + "\n");
+  write_file(dir / "command_line", utf8(::GetCommandLineW()));
   const std::string input = read_all(::GetStdHandle(STD_INPUT_HANDLE));
   write_file(dir / "stdin", input);
 
