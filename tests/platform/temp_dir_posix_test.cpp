@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,20 @@ TEST(TempDir, LetsThisUserAloneIn) {
   TempDir dir("papyrn-chat-in-");
   EXPECT_TRUE(dashboard::testing::is_private_to_this_user(dir.path()));
   EXPECT_EQ(temp_dir_process(path_to_utf8(dir.path().filename()), "papyrn-chat-in-"), ::getpid());
+}
+
+// This process's id on a directory last changed before it started: the id
+// was handed out again, and the directory's own process has ended. (The
+// Windows build's standard library cannot set a directory's time.)
+TEST(RemoveStaleTempDirs, TakesADirectoryWhoseProcessIdWasHandedOutAgain) {
+  dashboard::testing::TempDir root;
+  dashboard::testing::ScopedEnv tmpdir("TMPDIR", root.path().string());
+  TempDir reused("papyrn-chat-");
+  TempDir running("papyrn-chat-");
+  fs::last_write_time(reused.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+  remove_stale_temp_dirs({"papyrn-chat-"});
+  EXPECT_FALSE(fs::exists(reused.path()));
+  EXPECT_TRUE(fs::exists(running.path()));
 }
 
 TEST(RemoveStaleTempDirs, TakesNoLinkAndNoOtherUsersDirectory) {

@@ -106,16 +106,11 @@ TEST(RemoveStaleTempDirs, RemovesOnlyWhatEndedProcessesLeftWithTheGivenPrefixes)
   dashboard::testing::write_text(root / ("papyrn-chat-in-" + ended + "-file"), "a file, not a directory");
   TempDir running("papyrn-chat-in-");
   dashboard::testing::write_text(running / "in.txt", "a call in progress");
-  // This process's id on a directory last changed before it started: the id
-  // was handed out again.
-  TempDir reused("papyrn-chat-");
-  fs::last_write_time(reused.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
 
   remove_stale_temp_dirs({"papyrn-chat-in-", "papyrn-chat-"});
 
   EXPECT_FALSE(fs::exists(left_input));
   EXPECT_FALSE(fs::exists(left_output));
-  EXPECT_FALSE(fs::exists(reused.path()));
   EXPECT_TRUE(fs::exists(running / "in.txt"));
   EXPECT_TRUE(fs::exists(other_prefix / "in.txt"));
   EXPECT_TRUE(fs::exists(old_name / "in.txt"));

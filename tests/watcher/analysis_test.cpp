@@ -83,7 +83,9 @@ TEST(AnalysisReply, FloodsOfBracesAreReadInOneWalk) {
     auto parsed = parse_analysis_reply(c.reply);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.reply.size();
     ASSERT_EQ(parsed.has_value(), c.found) << c.reply.size();
-    if (c.found) EXPECT_EQ((*parsed)["summary"], "깊은 곳");
+    if (c.found) {
+      EXPECT_EQ((*parsed)["summary"], "깊은 곳");
+    }
   }
   std::string pairs;
   for (int i = 0; i < 100'000; ++i) pairs += "{}";
