@@ -48,10 +48,14 @@ bool names_a_file(const std::string& command) {
 // The configured command stands in the command line as it is, so that one
 // with arguments ("npx claude", "node cli.js") runs as written. Only a value
 // that names an existing file is taken as one word, so that a path with spaces
-// in it still runs.
+// in it still runs, and made absolute, so that it still runs from the empty
+// working folder.
 std::string executable(const common::ChatSettings& chat) {
   const std::string& command = chat.CHAT_CLI_EXECUTABLE;
-  return names_a_file(command) ? platform::shell_word(command) : command;
+  if (!names_a_file(command)) return command;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::path_from_utf8(command), ec);
+  return platform::shell_word(ec ? command : platform::path_to_utf8(absolute));
 }
 
 // Returns the exit code; a run past CHAT_TIMEOUT, one the user stops, or one

@@ -154,10 +154,12 @@ TEST_F(CliBackendTest, ConfiguredValuesCannotChangeTheCommand) {
 }
 
 // A command with its arguments runs with them; a tool whose path holds spaces
-// still runs as that one file.
+// still runs as that one file, and one named relative to this process's
+// working directory still runs from the tool's own.
 TEST_F(CliBackendTest, ExecutableIsTheCommandAsConfigured) {
   fs::path tool = fake_tool("echo answer\n", "my tool");
-  for (const std::string& command : {"/bin/sh " + platform::shell_quoted(tool.string()) + " --verbose", tool.string()}) {
+  for (const std::string& command : {"/bin/sh " + platform::shell_quoted(tool.string()) + " --verbose", tool.string(),
+                                     fs::relative(tool).string()}) {
     SCOPED_TRACE(command);
     chat_.CHAT_CLI_PROVIDER = "claude";
     chat_.CHAT_CLI_EXECUTABLE = command;
