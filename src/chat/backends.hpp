@@ -38,6 +38,12 @@ class BackendStopped : public std::runtime_error {
 std::string call_cli(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
                      const std::string& system_prompt, std::stop_token stop = {});
 
+// Removes the temporary directories of command-line calls that processes of
+// this user left when they were killed (the conversation, masked documents
+// included, stays in them until then); those of running calls stay. Never
+// throws.
+void remove_stale_call_dirs() noexcept;
+
 // The hosted-API backend; `images` is an array of {base64, mime_type} objects.
 std::string call_api(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
                      const common::Json& images, const std::string& system_prompt, std::stop_token stop = {});

@@ -1,6 +1,7 @@
 // The command-line backend: claude, codex and agy, each with its own calling
 // convention. Every run works in temporary directories of its own, removed when
-// the call ends on every path, and no process it started outlives it.
+// the call ends on every path, and no process it started outlives it; a tool
+// that writes past MAX_TOOL_OUTPUT_BYTES into its output files is ended.
 #include "chat/cli_backend.hpp"
 
 #include <locale>
@@ -47,31 +48,56 @@ bool names_a_file(const std::string& command) {
 // The configured command stands in the command line as it is, so that one
 // with arguments ("npx claude", "node cli.js") runs as written. Only a value
 // that names an existing file is taken as one word, so that a path with spaces
-// in it still runs.
+// in it still runs, and made absolute, so that it still runs from the empty
+// working folder.
 std::string executable(const common::ChatSettings& chat) {
   const std::string& command = chat.CHAT_CLI_EXECUTABLE;
-  return names_a_file(command) ? platform::shell_word(command) : command;
+  if (!names_a_file(command)) return command;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::path_from_utf8(command), ec);
+  return platform::shell_word(ec ? command : platform::path_to_utf8(absolute));
 }
 
-// Returns the exit code; a run past CHAT_TIMEOUT, or one the user stops, is
-// killed with everything it started and reported as such.
+// Returns the exit code; a run past CHAT_TIMEOUT, one the user stops, or one
+// that writes too much, is killed with everything it started and reported as
+// such. Too much is a failure, not an answer cut short.
 int exit_code_of(const common::ChatSettings& chat, const platform::CommandResult& result) {
   if (result.stopped) throw BackendStopped();
   if (result.timed_out) {
     throw BackendTimeout("시간 초과: " + chat.CHAT_CLI_EXECUTABLE + " 명령이 " + seconds_text(chat.CHAT_TIMEOUT) +
                          "초 안에 응답하지 않아 중지했습니다.");
   }
+  if (result.wrote_too_much) {
+    throw BackendError(chat.CHAT_CLI_EXECUTABLE + " 명령이 출력을 너무 많이 써서(" +
+                       std::to_string(MAX_TOOL_OUTPUT_BYTES / (1024 * 1024)) + "MB 넘게) 중지했습니다.");
+  }
   return result.exit_code;
 }
 
-int run_with_timeout(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
-  return exit_code_of(chat,
-                      platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop)));
+// The tool's output files are watched; `working_dir` empty: this process's own.
+platform::RunOptions limits(std::vector<std::filesystem::path> output_files, std::filesystem::path working_dir = {}) {
+  return platform::RunOptions{std::move(working_dir), std::move(output_files), MAX_TOOL_OUTPUT_BYTES};
 }
 
-int run_with_timeout(const common::ChatSettings& chat, const platform::ProgramCall& call, std::stop_token stop) {
-  return exit_code_of(chat,
-                      platform::run_program(call, std::chrono::duration<double>(chat.CHAT_TIMEOUT), std::move(stop)));
+int run_with_timeout(const common::ChatSettings& chat, const std::string& command,
+                     const platform::RunOptions& options, std::stop_token stop) {
+  return exit_code_of(chat, platform::run_shell(command, std::chrono::duration<double>(chat.CHAT_TIMEOUT),
+                                                std::move(stop), options));
+}
+
+int run_with_timeout(const common::ChatSettings& chat, const platform::ProgramCall& call,
+                     const platform::RunOptions& options, std::stop_token stop) {
+  return exit_code_of(chat, platform::run_program(call, std::chrono::duration<double>(chat.CHAT_TIMEOUT),
+                                                  std::move(stop), options));
+}
+
+// An empty folder in the call's own directory for a tool to work in: what it
+// looks for in its working folder (project settings, instructions, files named
+// by a relative path) is not there. Throws std::filesystem::filesystem_error.
+std::filesystem::path empty_working_folder(const platform::TempDir& dir) {
+  std::filesystem::path work = dir / WORKING_FOLDER_NAME;
+  std::filesystem::create_directory(work);
+  return work;
 }
 
 [[noreturn]] void fail(std::string_view head, int exit_code, std::string_view output) {
@@ -150,7 +176,7 @@ std::string read_back(const std::filesystem::path& path) {
 }
 
 std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input) {
-  std::string tools = chat.CHAT_CLI_TOOLS.empty() ? "--tools \"\""
+  std::string tools = chat.CHAT_CLI_TOOLS.empty() ? "--tools \"\" " + std::string(CLAUDE_NO_OUTSIDE_CONFIG)
                                                   : "--tools " + platform::shell_quoted(chat.CHAT_CLI_TOOLS) +
                                                         " --permission-mode bypassPermissions";
   std::string model = chat.CHAT_CLI_MODEL.empty() ? "" : "--model " + platform::shell_quoted(chat.CHAT_CLI_MODEL);
@@ -159,9 +185,11 @@ std::string claude_command(const common::ChatSettings& chat, const std::filesyst
 }
 
 std::string codex_command(const common::ChatSettings& chat, const std::filesystem::path& result,
-                          const std::filesystem::path& input, const std::filesystem::path& log) {
+                          const std::filesystem::path& input, const std::filesystem::path& log,
+                          const std::filesystem::path& work) {
   return executable(chat) + " exec -s read-only --skip-git-repo-check --ephemeral --ignore-rules -o " +
-         quoted_path(result) + " - < " + quoted_path(input) + " > " + quoted_path(log) + " 2>&1";
+         quoted_path(result) + " -C " + quoted_path(work) + " " + std::string(CODEX_NO_WEB_SEARCH) + " - < " +
+         quoted_path(input) + " > " + quoted_path(log) + " 2>&1";
 }
 
 platform::FileArgumentCommand antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
@@ -170,10 +198,12 @@ platform::FileArgumentCommand antigravity_command(const common::ChatSettings& ch
                                        "--sandbox", input, output};
 }
 
-std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop) {
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command,
+                           const std::filesystem::path& working_dir, std::stop_token stop) {
   platform::TempDir dir(OUTPUT_DIR_PREFIX);
   const std::filesystem::path out_path = dir / "out.txt";
-  int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1", std::move(stop));
+  int exit_code = run_with_timeout(chat, command + " > " + quoted_path(out_path) + " 2>&1",
+                                   limits({out_path}, working_dir), std::move(stop));
   std::string output = read_back(out_path);
   if (exit_code != 0 || is_blank(output)) fail(chat.CHAT_CLI_PROVIDER + " CLI 호출 실패", exit_code, output);
   return limit_reply(common::trim(output));
@@ -185,7 +215,9 @@ std::string call_cli_claude(const common::ChatSettings& chat, const common::Json
   platform::TempDir dir(INPUT_DIR_PREFIX);
   const std::filesystem::path input = dir / "in.txt";
   write_input(input, conversation);
-  return run_redirected(chat, claude_command(chat, input), std::move(stop));
+  // With tools the user chose them, and where they work.
+  const std::filesystem::path work = chat.CHAT_CLI_TOOLS.empty() ? empty_working_folder(dir) : std::filesystem::path();
+  return run_redirected(chat, claude_command(chat, input), work, std::move(stop));
 }
 
 std::string call_cli_codex(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
@@ -196,7 +228,9 @@ std::string call_cli_codex(const common::ChatSettings& chat, const common::Json&
   const std::filesystem::path result_path = dir / "result.txt";
   const std::filesystem::path log_path = dir / "log.txt";
   write_input(input, combined);
-  int exit_code = run_with_timeout(chat, codex_command(chat, result_path, input, log_path), std::move(stop));
+  const std::filesystem::path work = empty_working_folder(dir);
+  int exit_code = run_with_timeout(chat, codex_command(chat, result_path, input, log_path, work),
+                                   limits({result_path, log_path}, work), std::move(stop));
   std::string result = read_back(result_path);
   std::string log = read_back(log_path);
   if (exit_code != 0 || is_blank(result)) fail("codex 호출 실패", exit_code, result.empty() ? log : result);
@@ -223,13 +257,18 @@ std::string call_cli_antigravity(const common::ChatSettings& chat, const common:
   const std::filesystem::path output_path = dir / "out.txt";
   const platform::FileArgumentCommand command = antigravity_command(chat, input, output_path);
   write_input(input, antigravity_input(chat, command, history, message, system_prompt));
-  int exit_code = run_with_timeout(chat, platform::file_argument_call(command), std::move(stop));
+  int exit_code =
+      run_with_timeout(chat, platform::file_argument_call(command), limits({output_path}), std::move(stop));
   std::string output = read_back(output_path);
   if (exit_code != 0 || is_blank(output)) fail("antigravity CLI 호출 실패", exit_code, output);
   return limit_reply(common::trim(output));
 }
 
 }  // namespace detail
+
+void remove_stale_call_dirs() noexcept {
+  platform::remove_stale_temp_dirs({detail::INPUT_DIR_PREFIX, detail::OUTPUT_DIR_PREFIX});
+}
 
 std::string call_cli(const common::ChatSettings& chat, const common::Json& history, const std::string& message,
                      const std::string& system_prompt, std::stop_token stop) {

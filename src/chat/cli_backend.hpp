@@ -27,8 +27,20 @@ inline constexpr std::string_view ANTIGRAVITY_TOO_LONG =
     "질문과 함께 보낼 문서 내용이 antigravity CLI의 명령줄 한도(약 32,000자)를 넘어 보내지 못했습니다. 질문을 "
     "줄이거나 다른 백엔드를 선택해 주세요.";
 
+// TempDir puts this process's id after the prefix, so that a later start can
+// tell the directories of a killed process (remove_stale_call_dirs).
 inline constexpr std::string_view INPUT_DIR_PREFIX = "papyrn-chat-in-";
 inline constexpr std::string_view OUTPUT_DIR_PREFIX = "papyrn-chat-";
+// The empty folder inside the input directory where claude without tools and
+// codex run.
+inline constexpr std::string_view WORKING_FOLDER_NAME = "work";
+
+// claude without tools loads no MCP server (those of its configuration would
+// bring tools of their own) and no project or local settings (hooks run
+// commands); the user's own settings, which may hold the login, stay.
+inline constexpr std::string_view CLAUDE_NO_OUTSIDE_CONFIG = "--strict-mcp-config --setting-sources user";
+// codex's web search tool off, as a configuration value for this run.
+inline constexpr std::string_view CODEX_NO_WEB_SEARCH = "-c web_search=disabled";
 
 // The system prompt, the recent turns and this turn's text as one tagged
 // block ending in "[AI]"; lines joined by line feeds, none at the end.
@@ -49,19 +61,23 @@ std::string without_quote_like_chars(std::string_view text);
 std::string read_back(const std::filesystem::path& path);
 
 std::string claude_command(const common::ChatSettings& chat, const std::filesystem::path& input);
+// codex runs with its agent's working directory (-C) the empty `work`.
 std::string codex_command(const common::ChatSettings& chat, const std::filesystem::path& result,
-                          const std::filesystem::path& input, const std::filesystem::path& log);
+                          const std::filesystem::path& input, const std::filesystem::path& log,
+                          const std::filesystem::path& work);
 // agy gets the input file's text as its one "-p" value: on POSIX through a
 // command substitution inside double quotes, on Windows through PowerShell;
 // either way no interpreter parses the text.
 platform::FileArgumentCommand antigravity_command(const common::ChatSettings& chat, const std::filesystem::path& input,
                                                   const std::filesystem::path& output);
 
-// Runs `command` with its standard output and error redirected into a file of
-// a fresh temporary directory and returns that output trimmed. Throws
-// BackendError on a non-zero exit code or an output of only white space,
-// BackendTimeout after CHAT_TIMEOUT, BackendStopped when `stop` is requested.
-std::string run_redirected(const common::ChatSettings& chat, const std::string& command, std::stop_token stop = {});
+// Runs `command` in `working_dir` (empty: this process's) with its standard
+// output and error redirected into a file of a fresh temporary directory and
+// returns that output trimmed. Throws BackendError on a non-zero exit code, an
+// output of only white space or one past MAX_TOOL_OUTPUT_BYTES, BackendTimeout
+// after CHAT_TIMEOUT, BackendStopped when `stop` is requested.
+std::string run_redirected(const common::ChatSettings& chat, const std::string& command,
+                           const std::filesystem::path& working_dir, std::stop_token stop = {});
 
 // The agy input that fits its command line: the combined input without the
 // quote-like characters, with the oldest recent turns left out until it fits.

@@ -21,6 +21,11 @@ inline constexpr std::string_view REPLY_CUT_NOTE = "… (답변이 너무 길어
 // MAX_REPLY_CHARS characters and its answer gets the note.
 inline constexpr std::size_t MAX_REPLY_FILE_BYTES = 4 * MAX_REPLY_CHARS + 4096;
 
+// What a tool may write into its output files together before it is ended:
+// a few times what is read of them, so that progress lines and a long answer
+// fit, while a tool that writes without end stops long before the disk is full.
+inline constexpr std::size_t MAX_TOOL_OUTPUT_BYTES = 4 * MAX_REPLY_FILE_BYTES;
+
 // `answer` when it has at most MAX_REPLY_CHARS characters; otherwise its first
 // MAX_REPLY_CHARS characters, a blank line and REPLY_CUT_NOTE.
 std::string limit_reply(std::string answer);

@@ -128,7 +128,7 @@ void append_value(std::string& out, const Json& v, JsonChars chars, int indent, 
 // strings not counted. Text that is not JSON may pass; the parser refuses it.
 bool nests_too_deep(std::string_view text) {
   int depth = 0;
-  return find_outside_strings(text, 0, [&depth](char c) {
+  return find_outside_strings(text, 0, [&depth](char c, std::size_t) {
            if (c == '[' || c == '{') return ++depth > MAX_JSON_DEPTH;
            if (c == ']' || c == '}') --depth;
            return false;

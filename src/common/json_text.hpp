@@ -32,10 +32,10 @@ std::string json_string(std::string_view text, JsonChars chars = JsonChars::asci
 // the value (writing, copying, comparing) overrun the thread's stack.
 inline constexpr int MAX_JSON_DEPTH = 100;
 
-// Walks `text` from `from`, calling `visit(c)` for every character that stands
-// outside a JSON string literal (the literals, their quotes and escapes are
-// stepped over). Gives the index of the first character for which `visit`
-// returns true, or npos.
+// Walks `text` from `from`, calling `visit(c, i)` for every character `c` at
+// index `i` that stands outside a JSON string literal (the literals, their
+// quotes and escapes are stepped over). Gives the index of the first character
+// for which `visit` returns true, or npos.
 template <class Visit>
 std::size_t find_outside_strings(std::string_view text, std::size_t from, Visit visit) {
   bool in_string = false;
@@ -49,7 +49,7 @@ std::size_t find_outside_strings(std::string_view text, std::size_t from, Visit 
       }
     } else if (c == '"') {
       in_string = true;
-    } else if (visit(c)) {
+    } else if (visit(c, i)) {
       return i;
     }
   }

@@ -49,17 +49,12 @@ std::optional<Replacement> replacement_of(std::string_view name) {
   return Replacement{name.substr(0, marker), pid};
 }
 
-// A process whose id was reused started after the file was written. The
-// margin covers the coarse start times some systems give (whole seconds).
-constexpr std::chrono::seconds START_TIME_MARGIN{2};
-
+// A process whose id was reused started after the file was written.
 bool is_stale(const std::filesystem::path& file, long long pid) {
-  std::optional<std::chrono::system_clock::time_point> started = process_start_time(pid);
-  if (!started) return true;
   std::error_code ec;
   auto written = std::filesystem::last_write_time(file, ec);
-  if (ec) return false;
-  return *started > std::chrono::file_clock::to_sys(written) + START_TIME_MARGIN;
+  if (ec) return !process_start_time(pid).has_value();
+  return ended_since(pid, written);
 }
 
 }  // namespace

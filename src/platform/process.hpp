@@ -6,6 +6,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -18,7 +20,24 @@ struct CommandResult {
   int exit_code = 0;       // the exit code; on POSIX 128 + n when signal n ended it
   bool timed_out = false;  // the time-out passed and the command was killed; exit_code is then meaningless
   bool stopped = false;    // a stop was requested and the command was killed; exit_code is then meaningless
+  // The watched files passed their cap and the command was killed; exit_code is then meaningless.
+  bool wrote_too_much = false;
 };
+
+// Where a command runs, and how much it may write.
+struct RunOptions {
+  // The working directory of what is started; empty: this process's own.
+  std::filesystem::path working_dir;
+  // Files the command writes through its own redirections. Once their sizes
+  // together pass `max_written_bytes`, looked at every WATCH_INTERVAL, the
+  // command is ended with everything it started, whether it is still running
+  // or has just ended: a tool that writes without end fills no disk.
+  std::vector<std::filesystem::path> watched_files;
+  std::uintmax_t max_written_bytes = 0;
+};
+
+// How often the watched files are looked at.
+inline constexpr std::chrono::milliseconds WATCH_INTERVAL{10};
 
 // Runs `command` through the command interpreter and waits at most `timeout`
 // (a time-out of zero or below stops it at once), or until a stop is requested
@@ -29,9 +48,10 @@ struct CommandResult {
 // double quotes, started without a console window. Standard
 // input, output and error are the null device unless the command redirects
 // them. A non-zero exit code is a result, not an error. Throws
-// std::system_error when the interpreter cannot be started.
+// std::system_error when the interpreter cannot be started (or cannot be
+// started in `options.working_dir`).
 CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout,
-                        std::stop_token stop = {});
+                        std::stop_token stop = {}, const RunOptions& options = {});
 
 // A program started directly: no interpreter parses its arguments.
 struct ProgramCall {
@@ -40,9 +60,10 @@ struct ProgramCall {
 };
 
 // Runs `call` as run_shell runs its interpreter: the same standard streams,
-// time-out, stop and group, and no console window on Windows. Throws
+// time-out, stop, options and group, and no console window on Windows. Throws
 // std::system_error when the program cannot be started.
-CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop = {});
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop = {},
+                          const RunOptions& options = {});
 
 // `text` as one word of run_shell's interpreter (sh_quoted or cmd_quoted of
 // quoting.hpp); plain text comes out as just the text between two double quotes.
@@ -58,12 +79,27 @@ std::string shell_word(std::string_view text);
 // anything.
 std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid);
 
+// Whether the process with id `pid`, which last changed something at
+// `changed`, has ended since: no such process runs, or the one that runs
+// started after `changed` (the id has been handed out again; coarse start
+// times of a second or two are allowed for).
+bool ended_since(long long pid, std::filesystem::file_time_type changed);
+
 namespace detail {
 
 // When a wait of `timeout` from now ends on the steady clock: now for zero or
 // below; never for a time-out of a billion seconds or more, or not a number,
 // which also keeps the arithmetic from overflowing.
 std::chrono::steady_clock::time_point deadline_after(std::chrono::duration<double> timeout);
+
+// Whether the watched files of `options` together hold more than its cap; a
+// missing file counts as empty. Never throws.
+bool wrote_too_much(const RunOptions& options) noexcept;
+
+// The size of `path` as it is being written (0 when it cannot be had). Per
+// system: on Windows the directory entry of a file another process holds open
+// lags behind its data, so the file itself is asked.
+std::uintmax_t size_now(const std::filesystem::path& path) noexcept;
 
 }  // namespace detail
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "chat/backends.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -42,6 +43,7 @@ void remove_stale_temporary_files(const common::Settings& settings) noexcept {
   } catch (...) {
     // Whatever was not removed stays for the next start.
   }
+  chat::remove_stale_call_dirs();
 }
 
 }  // namespace dashboard::server

@@ -3,9 +3,11 @@
 // the API's message body, never on a command line that an interpreter parses.
 #include "watcher/analysis.hpp"
 
-#include <vector>
+#include <algorithm>
+#include <deque>
 
 #include "chat/backends.hpp"
+#include "chat/reply_limit.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 
@@ -35,32 +37,87 @@ std::optional<std::string> text_value(const Json& v, std::size_t cap) {
   return text;
 }
 
-// The end of the JSON object that starts at `open`, strings and escapes
-// respected; npos when it never closes.
-std::size_t object_end(std::string_view text, std::size_t open) {
-  int depth = 0;
-  std::size_t close = common::find_outside_strings(text, open, [&depth](char c) {
-    if (c == '{') ++depth;
-    return c == '}' && --depth == 0;
-  });
-  return close == std::string_view::npos ? close : close + 1;
+bool has_summary(const Json& object) {
+  return object.contains("summary") && text_value(object["summary"], MAX_SUMMARY_CHARS).has_value();
 }
 
-// Every JSON object in the text, in order, nested ones not counted apart.
-std::vector<Json> objects_in(std::string_view text) {
-  std::vector<Json> out;
-  std::size_t open = text.find('{');
-  while (open != std::string_view::npos) {
-    std::size_t end = object_end(text, open);
-    auto parsed = end == std::string_view::npos ? std::nullopt : common::parse_json(text.substr(open, end - open));
-    if (parsed && parsed->is_object()) {
-      out.push_back(std::move(*parsed));
-      open = text.find('{', end);
-    } else {
-      open = text.find('{', open + 1);
+// One "{" of the scan that has not closed yet.
+struct OpenBrace {
+  std::size_t at;
+  int depth = 1;              // the deepest nesting of braces in it so far, its own included
+  std::optional<Json> found;  // the first object with a summary among what closed inside it
+};
+
+// The braces open at one point of the scan. Only the innermost few are kept:
+// one with more than MAX_JSON_DEPTH braces open inside it nests too deep to
+// be read, so of those below only their number is.
+struct OpenBraces {
+  std::deque<OpenBrace> kept;  // outermost first
+  std::size_t too_deep = 0;    // open below `kept`
+};
+
+constexpr std::size_t KEPT_BRACES = common::MAX_JSON_DEPTH + 1;
+
+// What a brace pair from `open.at` to `close` gives: an object that reads
+// answers for everything inside it (itself when it has a summary, else
+// nothing); text that does not read, or nests too deep, gives way to what
+// closed inside it.
+std::optional<Json> closed_object(std::string_view text, OpenBrace& open, std::size_t close) {
+  if (open.depth > common::MAX_JSON_DEPTH) return std::move(open.found);
+  std::optional<Json> parsed = common::parse_json(text.substr(open.at, close + 1 - open.at));
+  if (!parsed || !parsed->is_object()) return std::move(open.found);
+  if (has_summary(*parsed)) return parsed;
+  return std::nullopt;
+}
+
+// The first JSON object in the text that has a summary, found in one pass:
+// each "{" to its matching "}" outside string literals is a candidate, and
+// an outer one comes before those inside it; a "{" that never closes leaves
+// what it encloses to be found. Between objects the text is prose, whose
+// quotation marks open no string. Nothing nested past MAX_JSON_DEPTH is read,
+// so a flood of "{" costs one walk over it.
+std::optional<Json> first_object_with_summary(std::string_view text) {
+  std::optional<Json> result;
+  for (std::size_t from = text.find('{'); from != std::string_view::npos; from = text.find('{', from)) {
+    OpenBraces open;
+    // Stops at the "}" that closes the outermost brace, or where the result
+    // is certain: found inside a brace too deep ever to be read itself.
+    std::size_t stop = common::find_outside_strings(text, from, [&](char c, std::size_t i) {
+      if (c == '{') {
+        if (open.kept.size() == KEPT_BRACES) {
+          result = std::move(open.kept.front().found);
+          open.kept.pop_front();
+          ++open.too_deep;
+          if (result) return true;
+        }
+        open.kept.push_back(OpenBrace{i, 1, std::nullopt});
+        return false;
+      }
+      if (c != '}') return false;
+      if (open.kept.empty()) return --open.too_deep == 0;
+      OpenBrace closed = std::move(open.kept.back());
+      open.kept.pop_back();
+      std::optional<Json> found = closed_object(text, closed, i);
+      if (open.kept.empty()) {
+        result = std::move(found);
+        return result.has_value() || open.too_deep == 0;
+      }
+      OpenBrace& parent = open.kept.back();
+      parent.depth = std::max(parent.depth, closed.depth + 1);
+      if (!parent.found) parent.found = std::move(found);
+      return false;
+    });
+    if (result) return result;
+    if (stop == std::string_view::npos) {
+      // The text ended inside braces: what closed in them counts, outermost first.
+      for (OpenBrace& brace : open.kept) {
+        if (brace.found) return std::move(brace.found);
+      }
+      return std::nullopt;
     }
+    from = stop + 1;
   }
-  return out;
+  return std::nullopt;
 }
 
 Json checked_deadlines(const Json& v) {
@@ -112,6 +169,13 @@ const char* const ANTIGRAVITY_ANALYSIS_OFF =
     "antigravity(agy)는 문서를 명령줄로만 받는데, 명령줄은 이 컴퓨터의 다른 프로그램도 볼 수 있어 문서 분석에는 쓰지 "
     "않습니다. PAPYRN_AI_PROVIDER를 claude나 codex로 하거나 PAPYRN_AI_BACKEND=api로 설정하세요.";
 
+std::string analysis_tool_reach(const WatcherSettings& settings) {
+  if (settings.ai_backend != "cli" || settings.ai.CHAT_CLI_PROVIDER != "codex") return "";
+  return "주의: codex는 공문을 분석하는 동안에도 명령을 실행할 수 있습니다. 빈 임시 폴더에서 읽기 전용으로 "
+         "실행하지만, 이 사용자가 읽을 수 있는 파일은 전체 경로로 읽을 수 있고 codex 자체 설정(MCP 서버 등)도 그대로 "
+         "적용됩니다.";
+}
+
 std::string cut_middle(std::string_view text, std::size_t cap) {
   if (common::count_code_points(text) <= cap) return std::string(text);
   std::u32string chars = common::to_u32(text);
@@ -123,19 +187,12 @@ std::string cut_middle(std::string_view text, std::size_t cap) {
 }
 
 std::optional<Json> parse_analysis_reply(std::string_view reply) {
-  // The first object with a summary: a model may show an example first.
-  std::optional<std::string> summary;
-  Json o;
-  for (Json& candidate : objects_in(reply)) {
-    summary = candidate.contains("summary") ? text_value(candidate["summary"], MAX_SUMMARY_CHARS) : std::nullopt;
-    if (summary) {
-      o = std::move(candidate);
-      break;
-    }
-  }
-  if (!summary) return std::nullopt;
+  // No backend gives more; whatever a caller passes, the work stays bounded.
+  std::optional<Json> found = first_object_with_summary(reply.substr(0, chat::MAX_REPLY_FILE_BYTES));
+  if (!found) return std::nullopt;
+  Json& o = *found;
   Json out = Json::object();
-  out["summary"] = *summary;
+  out["summary"] = *text_value(o["summary"], MAX_SUMMARY_CHARS);
   for (const char* key : TEXT_KEYS) {
     if (!o.contains(key)) continue;
     if (auto v = text_value(o[key], MAX_FIELD_CHARS)) out[key] = *v;

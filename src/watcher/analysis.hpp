@@ -25,6 +25,11 @@ inline constexpr std::size_t MAX_INPUT_CHARS = 60'000;
 // its command line, which every process of the machine can read.
 extern const char* const ANTIGRAVITY_ANALYSIS_OFF;
 
+// What the analysis tool can still read on this computer, as the watcher's
+// first lines say it: a line for codex, whose commands cannot be turned off;
+// empty for claude without tools and for the hosted APIs.
+std::string analysis_tool_reach(const WatcherSettings& settings);
+
 // `text` cut to `cap` characters at character boundaries, its beginning and
 // end kept (two thirds and one third) around a line that says so.
 std::string cut_middle(std::string_view text, std::size_t cap);
@@ -32,7 +37,9 @@ std::string cut_middle(std::string_view text, std::size_t cap);
 // The fields of a reply: the first JSON object in it that has a summary text
 // (code fences and any words around it ignored), each known key kept only with its expected type
 // (texts, a list of texts, a list of {label, date}); nothing when there is no
-// object or it has no summary text.
+// object or it has no summary text. Read in one pass over at most the first
+// chat::MAX_REPLY_FILE_BYTES bytes; braces nested deeper than
+// common::MAX_JSON_DEPTH are never parsed.
 std::optional<common::Json> parse_analysis_reply(std::string_view reply);
 
 // The local fields completed by the AI's: the AI fills every key the local

@@ -27,6 +27,7 @@
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "store/document_store.hpp"
+#include "watcher/analysis.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/analysis.hpp"
 #include "watcher/ledger.hpp"
@@ -48,11 +49,6 @@ constexpr auto REANALYSIS_EVERY = 5min;     // "ai_failed" rows, while the AI ma
 constexpr auto YOUNG = 2min;                // a file this fresh that fails to read may be unfinished
 constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
-
-// codex cannot be kept from running commands; what it may still read.
-constexpr const char* CODEX_READS =
-    "codex는 명령 실행을 끌 수 없어 빈 임시 폴더에서 읽기 전용으로 실행합니다. 그래도 이 사용자가 읽을 수 있는 파일은 "
-    "전체 경로로 읽을 수 있고, codex 자체 설정(~/.codex/config.toml)이 적용됩니다.";
 
 std::string status_label(const std::string& status) {
   for (const auto& [value, label] : store::STATUS_LABELS) {
@@ -479,7 +475,7 @@ int Watcher::run() {
   } else {
     say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
                : "AI 요약: 꺼짐");
-    if (ai_on_ && s_.ai_backend == "cli" && s_.ai.CHAT_CLI_PROVIDER == "codex") say(CODEX_READS);
+    if (std::string reach = analysis_tool_reach(s_); ai_on_ && !reach.empty()) say(reach);
   }
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   settle();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -15,6 +16,7 @@
 #include "chat/reply_limit.hpp"
 #include "platform/file_argument.hpp"
 #include "platform/process.hpp"
+#include "platform/temp_dir.hpp"
 #include "support/process_probe.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -69,8 +71,9 @@ class CliBackendTest : public ::testing::Test {
   }
 
   // An executable fake tool: it records its arguments (NUL-separated), where
-  // its standard input and output point, and its standard input, then runs
-  // `body`. $D is the directory of the records.
+  // its standard input and output point, its working directory and what is
+  // in it, and its standard input, then runs `body`. $D is the directory of
+  // the records.
   fs::path fake_tool(const std::string& body, const std::string& name = "tool") {
     fs::path path = tools_ / name;
     write_text(path, "#!/bin/sh\nD='" + tools_.path().string() +
@@ -78,6 +81,7 @@ class CliBackendTest : public ::testing::Test {
                          "printf '%s\\0' \"$@\" > \"$D/args\"\n"
                          "IN=$(readlink /proc/$$/fd/0); OUT=$(readlink /proc/$$/fd/1)\n"
                          "echo \"$IN\" > \"$D/stdin_path\"; echo \"$OUT\" > \"$D/stdout_path\"\n"
+                         "pwd -P > \"$D/cwd\"; ls -A > \"$D/cwd_listing\"\n"
                          "cat > \"$D/stdin\"\n" +
                          body);
     fs::permissions(path, fs::perms::owner_all);
@@ -110,6 +114,12 @@ class CliBackendTest : public ::testing::Test {
   }
 
   bool temp_dirs_left() const { return !fs::is_empty(tmp_.path()); }
+
+  // The tool ran in the empty folder "work" of the call's input directory.
+  void expect_empty_working_folder(const fs::path& input_dir) const {
+    EXPECT_EQ(fs::path(line_record("cwd")), fs::weakly_canonical(input_dir / "work"));
+    EXPECT_EQ(record("cwd_listing"), "");
+  }
 
   std::string failure_of(const std::string& message = "질문") {
     try {
@@ -144,10 +154,12 @@ TEST_F(CliBackendTest, ConfiguredValuesCannotChangeTheCommand) {
 }
 
 // A command with its arguments runs with them; a tool whose path holds spaces
-// still runs as that one file.
+// still runs as that one file, and one named relative to this process's
+// working directory still runs from the tool's own.
 TEST_F(CliBackendTest, ExecutableIsTheCommandAsConfigured) {
   fs::path tool = fake_tool("echo answer\n", "my tool");
-  for (const std::string& command : {"/bin/sh " + platform::shell_quoted(tool.string()) + " --verbose", tool.string()}) {
+  for (const std::string& command : {"/bin/sh " + platform::shell_quoted(tool.string()) + " --verbose", tool.string(),
+                                     fs::relative(tool).string()}) {
     SCOPED_TRACE(command);
     chat_.CHAT_CLI_PROVIDER = "claude";
     chat_.CHAT_CLI_EXECUTABLE = command;
@@ -166,6 +178,8 @@ TEST_F(CliBackendTest, ToolAndModelSettingsReachClaudeAsSingleArguments) {
   EXPECT_EQ(received_args(),
             (std::vector<std::string>{"-p", instruction(), "--tools", "Read,Grep \"$HOME\"", "--permission-mode",
                                       "bypassPermissions", "--model", "son net`id`"}));
+  // The user chose the tools, and where they work.
+  EXPECT_EQ(fs::path(line_record("cwd")), fs::weakly_canonical(fs::current_path()));
 }
 
 // ---------------------------------------------------------------- claude
@@ -174,13 +188,15 @@ TEST_F(CliBackendTest, ClaudeGetsTheConversationOnStandardInputFromAFile) {
   use("claude", fake_tool("printf '  답변입니다\\n\\n'\n"));
   Json history = Json::parse(R"([{"role": "user", "content": "앞 질문"}, {"role": "assistant", "content": "앞 답"}])");
   EXPECT_EQ(call(HOSTILE, history), "답변입니다");
-  EXPECT_EQ(received_args(), (std::vector<std::string>{"-p", instruction(), "--tools", ""}));
+  EXPECT_EQ(received_args(), (std::vector<std::string>{"-p", instruction(), "--tools", "", "--strict-mcp-config",
+                                                       "--setting-sources", "user"}));
   EXPECT_EQ(record("stdin"), detail::render_conversation(chat_, history, HOSTILE, SYSTEM_PROMPT));
 
   fs::path in = line_record("stdin_path");
   EXPECT_EQ(in.filename(), "in.txt");
   EXPECT_EQ(in.parent_path().parent_path(), tmp_.path());
-  EXPECT_EQ(in.parent_path().filename().string().rfind("papyrn-chat-in-", 0), 0u) << in;
+  EXPECT_EQ(platform::temp_dir_process(in.parent_path().filename().string(), "papyrn-chat-in-"), ::getpid()) << in;
+  expect_empty_working_folder(in.parent_path());
   fs::path out = line_record("stdout_path");
   EXPECT_EQ(out.filename(), "out.txt");
   EXPECT_EQ(out.parent_path().parent_path(), tmp_.path());
@@ -245,14 +261,17 @@ TEST_F(CliBackendTest, CodexGetsTheCombinedInputAndAnswersInItsResultFile) {
   use("codex", fake_tool("echo 'progress line'\nprintf '\\r\\n코덱스 답\\r\\n' > \"$8\"\n"));
   EXPECT_EQ(call(HOSTILE), "코덱스 답");
   std::vector<std::string> args = received_args();
-  ASSERT_EQ(args.size(), 9u);
+  ASSERT_EQ(args.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 7),
             (std::vector<std::string>{"exec", "-s", "read-only", "--skip-git-repo-check", "--ephemeral",
                                       "--ignore-rules", "-o"}));
   fs::path result = args[7];
   EXPECT_EQ(result.filename(), "result.txt");
   EXPECT_EQ(result.parent_path().filename().string().rfind("papyrn-chat-in-", 0), 0u) << result;
-  EXPECT_EQ(args[8], "-");
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 8, args.end()),
+            (std::vector<std::string>{"-C", (result.parent_path() / "work").string(), "-c", "web_search=disabled",
+                                      "-"}));
+  expect_empty_working_folder(result.parent_path());
   EXPECT_EQ(record("stdin"), detail::combined_input(chat_, Json::array(), HOSTILE, SYSTEM_PROMPT));
   EXPECT_EQ(fs::path(line_record("stdin_path")), result.parent_path() / "in.txt");
   EXPECT_EQ(fs::path(line_record("stdout_path")), result.parent_path() / "log.txt");
@@ -381,6 +400,32 @@ TEST_F(CliBackendTest, AChildLeftRunningAfterTheAnswerIsStopped) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.provider;
     EXPECT_TRUE(process_gone(std::stoi(record("child")), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
+  }
+}
+
+// A tool that writes without end is ended once its output files together pass
+// MAX_TOOL_OUTPUT_BYTES, and the call fails: the disk does not fill, and no cut
+// answer stands for one.
+TEST_F(CliBackendTest, AToolThatWritesTooMuchIsEndedAndFails) {
+  const std::string two_megabytes = "head -c 2000000 /dev/zero | tr '\\0' ";
+  struct {
+    const char* provider;
+    std::string body;
+  } cases[] = {
+      {"claude", "yes 가나다라마바사\n"},
+      {"codex", "yes 'progress line'\n"},
+      {"codex", "yes 답 > \"$8\"\n"},
+      // Each file alone under the cap, both together past it; and ended in time.
+      {"codex", two_megabytes + "a > \"$8\"; " + two_megabytes + "b\n"},
+      {"antigravity", "yes 'agy answer'\n"},
+  };
+  for (const auto& c : cases) {
+    use(c.provider, fake_tool(c.body));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure_of(), chat_.CHAT_CLI_EXECUTABLE + " 명령이 출력을 너무 많이 써서(3MB 넘게) 중지했습니다.")
+        << c.provider << ": " << c.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.body;
+    EXPECT_FALSE(temp_dirs_left()) << c.body;
   }
 }
 

@@ -114,7 +114,8 @@ TEST_F(CliCommandText, CommandTextsHaveTheirFixedForm) {
   fs::path in = "/tmp/papyrn-chat-in-Ab12Cd/in.txt";
   chat_.CHAT_CLI_EXECUTABLE = "claude";
   EXPECT_EQ(detail::claude_command(chat_, in),
-            "claude -p \"" + instruction() + "\" --tools \"\"  < \"/tmp/papyrn-chat-in-Ab12Cd/in.txt\"");
+            "claude -p \"" + instruction() +
+                "\" --tools \"\" --strict-mcp-config --setting-sources user  < \"/tmp/papyrn-chat-in-Ab12Cd/in.txt\"");
   chat_.CHAT_CLI_TOOLS = "Read,Grep";
   chat_.CHAT_CLI_MODEL = "sonnet";
   EXPECT_EQ(detail::claude_command(chat_, in),
@@ -123,9 +124,9 @@ TEST_F(CliCommandText, CommandTextsHaveTheirFixedForm) {
                 "\"/tmp/papyrn-chat-in-Ab12Cd/in.txt\"");
 
   chat_.CHAT_CLI_EXECUTABLE = "codex";
-  EXPECT_EQ(detail::codex_command(chat_, "/t/result.txt", "/t/in.txt", "/t/log.txt"),
-            "codex exec -s read-only --skip-git-repo-check --ephemeral --ignore-rules -o \"/t/result.txt\" - < "
-            "\"/t/in.txt\" > \"/t/log.txt\" 2>&1");
+  EXPECT_EQ(detail::codex_command(chat_, "/t/result.txt", "/t/in.txt", "/t/log.txt", "/t/work"),
+            "codex exec -s read-only --skip-git-repo-check --ephemeral --ignore-rules -o \"/t/result.txt\" -C "
+            "\"/t/work\" -c web_search=disabled - < \"/t/in.txt\" > \"/t/log.txt\" 2>&1");
 
   chat_.CHAT_CLI_EXECUTABLE = "agy";
   platform::FileArgumentCommand agy = detail::antigravity_command(chat_, "/t/in.txt", "/t/out.txt");

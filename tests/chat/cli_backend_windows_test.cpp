@@ -19,6 +19,7 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/temp_dir.hpp"
 #include "support/env.hpp"
 #include "support/fake_tool.hpp"
 #include "support/process_probe.hpp"
@@ -96,6 +97,12 @@ class CliBackendTest : public ::testing::Test {
 
   bool temp_dirs_left() const { return !fs::is_empty(tmp_.path()); }
 
+  // The tool ran in the empty folder "work" of the call's input directory
+  // (gone with it by now).
+  void expect_working_folder(const fs::path& input_dir) const {
+    EXPECT_EQ(path_record("cwd"), input_dir / "work");
+  }
+
   std::string failure_of(const std::string& message = "질문") {
     try {
       call(message);
@@ -156,13 +163,16 @@ TEST_F(CliBackendTest, ToolAndModelSettingsReachClaudeAsSingleArguments) {
   EXPECT_EQ(received_args(),
             (std::vector<std::string>{"-p", instruction(), "--tools", "Read,Grep \"%PATH\" & x", "--permission-mode",
                                       "bypassPermissions", "--model", "son net^"}));
+  // The user chose the tools, and where they work.
+  EXPECT_TRUE(fs::equivalent(path_record("cwd"), fs::current_path())) << path_to_utf8(path_record("cwd"));
 }
 
 TEST_F(CliBackendTest, ClaudeGetsTheConversationOnStandardInputFromAFileWithCrLf) {
   use("claude", fake_tool("out   답변입니다\\r\\n\\r\\n\n"));
   Json history = Json::parse(R"([{"role": "user", "content": "앞 질문"}, {"role": "assistant", "content": "앞 답"}])");
   EXPECT_EQ(call(HOSTILE, history), "답변입니다");
-  EXPECT_EQ(received_args(), (std::vector<std::string>{"-p", instruction(), "--tools", ""}));
+  EXPECT_EQ(received_args(), (std::vector<std::string>{"-p", instruction(), "--tools", "", "--strict-mcp-config",
+                                                       "--setting-sources", "user"}));
   std::string conversation = detail::render_conversation(chat_, history, HOSTILE, SYSTEM_PROMPT);
   EXPECT_EQ(record("stdin"), platform::with_native_line_ends(conversation));
   EXPECT_NE(record("stdin").find("\r\n[사용자] 앞 질문\r\n"), std::string::npos);
@@ -170,7 +180,10 @@ TEST_F(CliBackendTest, ClaudeGetsTheConversationOnStandardInputFromAFileWithCrLf
   fs::path in = path_record("stdin_path");
   EXPECT_EQ(in.filename(), "in.txt");
   EXPECT_TRUE(fs::equivalent(in.parent_path().parent_path(), tmp_.path())) << path_to_utf8(in);
-  EXPECT_EQ(path_to_utf8(in.parent_path().filename()).rfind("papyrn-chat-in-", 0), 0u) << path_to_utf8(in);
+  EXPECT_EQ(platform::temp_dir_process(path_to_utf8(in.parent_path().filename()), "papyrn-chat-in-"),
+            static_cast<long long>(::GetCurrentProcessId()))
+      << path_to_utf8(in);
+  expect_working_folder(in.parent_path());
   fs::path out = path_record("stdout_path");
   EXPECT_EQ(out.filename(), "out.txt");
   std::string out_dir = path_to_utf8(out.parent_path().filename());
@@ -248,14 +261,17 @@ TEST_F(CliBackendTest, CodexGetsTheCombinedInputAndAnswersInItsResultFile) {
   use("codex", fake_tool("out progress line\\r\\n\nwrite-arg 8 \\r\\n코덱스 답\\r\\n\n"));
   EXPECT_EQ(call(HOSTILE), "코덱스 답");
   std::vector<std::string> args = received_args();
-  ASSERT_EQ(args.size(), 9u);
+  ASSERT_EQ(args.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 7),
             (std::vector<std::string>{"exec", "-s", "read-only", "--skip-git-repo-check", "--ephemeral",
                                       "--ignore-rules", "-o"}));
   fs::path result = path_from_utf8(args[7]);
   EXPECT_EQ(result.filename(), "result.txt");
   EXPECT_EQ(path_to_utf8(result.parent_path().filename()).rfind("papyrn-chat-in-", 0), 0u) << args[7];
-  EXPECT_EQ(args[8], "-");
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 8, args.end()),
+            (std::vector<std::string>{"-C", path_to_utf8(result.parent_path() / "work"), "-c",
+                                      "web_search=disabled", "-"}));
+  expect_working_folder(result.parent_path());
   EXPECT_EQ(record("stdin"),
             platform::with_native_line_ends(detail::combined_input(chat_, Json::array(), HOSTILE, SYSTEM_PROMPT)));
   EXPECT_EQ(path_record("stdin_path").parent_path(), result.parent_path());
@@ -364,6 +380,32 @@ TEST_F(CliBackendTest, AChildLeftRunningAfterTheAnswerIsStopped) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.provider;
     EXPECT_TRUE(process_gone(child(), 2000ms)) << c.provider;
     EXPECT_FALSE(temp_dirs_left()) << c.provider;
+  }
+}
+
+// A tool that writes without end is ended, with what it started, once its
+// output files pass MAX_TOOL_OUTPUT_BYTES, and the call fails; so does one
+// that wrote that much and ended before it was seen.
+TEST_F(CliBackendTest, AToolThatWritesTooMuchIsEndedAndFails) {
+  struct {
+    const char* provider;
+    const char* behaviour;
+  } cases[] = {
+      {"claude", "child\nflood\n"},
+      {"codex", "child\nflood\n"},
+      {"claude", "flood 4000000\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(tools_ / "child");
+    use(c.provider, fake_tool(c.behaviour));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure_of(), chat_.CHAT_CLI_EXECUTABLE + " 명령이 출력을 너무 많이 써서(3MB 넘게) 중지했습니다.")
+        << c.provider << ": " << c.behaviour;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.behaviour;
+    if (!record("child").empty()) {
+      EXPECT_TRUE(process_gone(child(), 2000ms)) << c.behaviour;
+    }
+    EXPECT_FALSE(temp_dirs_left()) << c.behaviour;
   }
 }
 

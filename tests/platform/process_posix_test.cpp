@@ -165,6 +165,64 @@ TEST(RunShell, AStopFromAnotherThreadEndsTheWholeGroupAtOnce) {
   expect_no_child_left();
 }
 
+TEST(RunShell, RunsInTheWorkingDirectoryGiven) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "work");
+  RunOptions options;
+  options.working_dir = dir / "work";
+  const std::string out = shell_quoted((dir / "out.txt").string());
+  const std::string expected = std::filesystem::canonical(dir / "work").string() + "\n";
+  EXPECT_EQ(run_shell("pwd -P > " + out, GENEROUS, {}, options).exit_code, 0);
+  EXPECT_EQ(read_text(dir / "out.txt"), expected);
+  std::filesystem::remove(dir / "out.txt");
+  EXPECT_EQ(run_program(ProgramCall{"sh", {"-c", "pwd -P > " + out}}, GENEROUS, {}, options).exit_code, 0);
+  EXPECT_EQ(read_text(dir / "out.txt"), expected);
+
+  options.working_dir = dir / "missing";
+  EXPECT_THROW(run_shell("true", GENEROUS, {}, options), std::system_error);
+  expect_no_child_left();
+}
+
+// The watched files together, looked at while the command runs and once more
+// when it ends: past the cap the command is ended at once, with everything it
+// started, and says so.
+TEST(RunShell, EndsACommandWhoseWatchedFilesPassTheirCap) {
+  constexpr std::uintmax_t CAP = 2'000'000;
+  struct {
+    const char* command;  // A and B are watched, C is not; P gets a background process's id
+    bool too_much;
+    int exit_code;
+  } cases[] = {
+      {"yes > A & echo $! > P; wait", true, 0},
+      {"yes > B", true, 0},
+      {"head -c 1500000 /dev/zero > A; head -c 1500000 /dev/zero > B; exit 3", true, 0},
+      {"head -c 1500000 /dev/zero > A; exit 3", false, 3},
+      {"head -c 3000000 /dev/zero > C", false, 0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunOptions options;
+    options.working_dir = dir.path();
+    options.watched_files = {dir / "A", dir / "B"};
+    options.max_written_bytes = CAP;
+    auto started = std::chrono::steady_clock::now();
+    CommandResult result = run_shell(c.command, GENEROUS, {}, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.command;
+    EXPECT_EQ(result.wrote_too_much, c.too_much) << c.command;
+    EXPECT_FALSE(result.timed_out) << c.command;
+    if (!c.too_much) {
+      EXPECT_EQ(result.exit_code, c.exit_code) << c.command;
+    }
+    for (const char* name : {"A", "B"}) {
+      EXPECT_LT(detail::size_now(dir / name), CAP + 64'000'000) << c.command;
+    }
+    if (std::filesystem::exists(dir / "P")) {
+      EXPECT_TRUE(process_gone(read_pid(dir / "P"), 2000ms)) << c.command;
+    }
+  }
+  expect_no_child_left();
+}
+
 // Every text must reach the program exactly as one argument, whatever the
 // shell would otherwise make of it.
 TEST(ShellQuoting, EveryTextArrivesAsOneUnchangedArgument) {

@@ -184,6 +184,56 @@ TEST(RunShell, AStopFromAnotherThreadEndsTheWholeTreeAtOnce) {
   EXPECT_TRUE(process_gone(recorded_child(dir.path()), 2000ms));
 }
 
+TEST(RunShell, RunsInTheWorkingDirectoryGiven) {
+  TempDir dir;
+  auto tool = install_fake_tool(dir / "tools", "tool", "");
+  const std::filesystem::path work = dir.path() / path_from_utf8("작업");
+  std::filesystem::create_directory(work);
+  RunOptions options;
+  options.working_dir = work;
+  EXPECT_EQ(run_shell(q(tool), GENEROUS, {}, options).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::equivalent(path_from_utf8(recorded_line(dir / "tools", "cwd")), work));
+  std::filesystem::remove(dir / "tools" / "cwd");
+  EXPECT_EQ(run_program(ProgramCall{path_to_utf8(tool), {}}, GENEROUS, {}, options).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::equivalent(path_from_utf8(recorded_line(dir / "tools", "cwd")), work));
+
+  options.working_dir = dir / "missing";
+  EXPECT_THROW(run_shell(q(tool), GENEROUS, {}, options), std::system_error);
+}
+
+// The watched files, looked at while the command runs and once more when it
+// ends: past the cap the whole tree is ended at once, and the result says so.
+TEST(RunShell, EndsACommandWhoseWatchedFilesPassTheirCap) {
+  constexpr std::uintmax_t CAP = 2'000'000;
+  struct {
+    const char* behaviour;
+    bool too_much;
+    int exit_code;
+  } cases[] = {
+      {"child\nflood\n", true, 0},
+      {"flood 3000000\nexit 3\n", true, 0},
+      {"flood 1000000\nexit 3\n", false, 3},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto tool = install_fake_tool(dir / "tools", "tool", c.behaviour);
+    RunOptions options;
+    options.watched_files = {dir / "out.txt"};
+    options.max_written_bytes = CAP;
+    auto started = std::chrono::steady_clock::now();
+    CommandResult result = run_shell(q(tool) + " > " + q(dir / "out.txt"), TREE_START_TIME + 20s, {}, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, TREE_START_TIME + 5s) << c.behaviour;
+    EXPECT_EQ(result.wrote_too_much, c.too_much) << c.behaviour;
+    EXPECT_FALSE(result.timed_out) << c.behaviour;
+    if (!c.too_much) {
+      EXPECT_EQ(result.exit_code, c.exit_code) << c.behaviour;
+    }
+    if (!read_text(dir / "tools" / "child").empty()) {
+      EXPECT_TRUE(process_gone(recorded_child(dir / "tools"), 2000ms)) << c.behaviour;
+    }
+  }
+}
+
 const char* const HOSTILE_TEXTS[] = {
     "plain",
     "",

@@ -20,21 +20,14 @@ std::filesystem::path install_answering_tool(const std::filesystem::path& dir, c
   return install_fake_tool(dir, name, "out " + behaviour_text(answer) + "\n");
 }
 
-std::vector<std::string> recorded_args(const std::filesystem::path& dir) {
-  std::string raw = read_text(dir / "args");
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  for (std::size_t nul; (nul = raw.find('\0', start)) != std::string::npos; start = nul + 1) {
-    args.push_back(raw.substr(start, nul - start));
-  }
-  return args;
+std::filesystem::path install_recording_tool(const std::filesystem::path& dir, const std::string& name,
+                                             const std::string& answer, int answer_arg) {
+  return install_fake_tool(dir, name,
+                           (answer_arg == 0 ? "out " : "write-arg " + std::to_string(answer_arg) + " ") +
+                               behaviour_text(answer) + "\n");
 }
 
-std::string recorded_line(const std::filesystem::path& dir, const char* name) {
-  std::string text = read_text(dir / name);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
+std::string recorded_command_line(const std::filesystem::path& dir) { return read_text(dir / "command_line"); }
 
 std::string behaviour_text(std::string_view text) {
   std::string out;

@@ -1,10 +1,12 @@
 // fake-tool.exe: what the Windows tests start in place of the programs the
 // dashboard starts (claude, codex, the desktop's opener, Edge). Copied under
 // the name it stands for, it records in its own directory how it was started
-// (its arguments, NUL after each; where its standard input and output lead;
-// what it read on standard input) and then does what <name>.behaviour beside
-// it says, one step a line:
+// (its arguments, NUL after each, and its command line whole; where its
+// standard input and output lead; its working directory; what it read on
+// standard input) and then does what
+// <name>.behaviour beside it says, one step a line:
 //   out TEXT | err TEXT        write to standard output or error
+//   flood [N]                  write N bytes to standard output, or without end when N is not given
 //   write-arg N TEXT           write TEXT into the file named by argument N
 //   child                      start a copy of itself that sleeps for ever; its process id goes to
 //                              "child", and this process's and then its id are added to "pids"
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
   write_file(dir / "args", joined);
   write_file(dir / "stdin_path", handle_target(::GetStdHandle(STD_INPUT_HANDLE)) + "\n");
   write_file(dir / "stdout_path", handle_target(::GetStdHandle(STD_OUTPUT_HANDLE)) + "\n");
+  write_file(dir / "cwd", path_to_utf8(fs::current_path()) + "\n");
+  write_file(dir / "command_line", utf8(::GetCommandLineW()));
   const std::string input = read_all(::GetStdHandle(STD_INPUT_HANDLE));
   write_file(dir / "stdin", input);
 
@@ -144,6 +148,14 @@ int main(int argc, char** argv) {
         write_handle(STD_OUTPUT_HANDLE, unescape(rest));
       } else if (verb == "err") {
         write_handle(STD_ERROR_HANDLE, unescape(rest));
+      } else if (verb == "flood") {
+        const std::string block(64 * 1024, 'x');
+        unsigned long long left = rest.empty() ? ~0ULL : std::stoull(rest);
+        while (left > 0) {
+          const std::size_t n = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+          write_handle(STD_OUTPUT_HANDLE, block.substr(0, n));
+          left -= n;
+        }
       } else if (verb == "write-arg") {
         std::size_t space = rest.find(' ');
         std::size_t index = std::stoul(rest.substr(0, space));

@@ -3,10 +3,11 @@
 # console server and of papyrn-extract that Linux drives from outside Wine, and
 # the tests of the prefix's own iconv.
 
-# fake-tool.exe stands in for claude, codex, Edge and the desktop's opener.
+# fake-tool.exe stands in for claude, codex, Edge and the desktop's opener (the
+# watcher's analysis runs the first two).
 add_executable(fake-tool tests/windows/fake_tool.cpp)
 target_link_libraries(fake-tool PRIVATE dashboard_platform shell32)
-foreach(module platform chat server app)
+foreach(module platform chat server app watcher)
   if(TARGET ${module}_tests)
     add_dependencies(${module}_tests fake-tool)
   endif()

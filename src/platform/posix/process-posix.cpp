@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,12 +100,23 @@ class ChildGroup {
   pid_t pid_;
 };
 
+void start_in(SpawnFileActions& actions, const std::filesystem::path& dir) {
+  if (dir.empty()) return;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+  int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), dir.c_str());
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start a command in " + dir.string());
+#else
+  throw std::system_error(ENOSYS, std::generic_category(), "cannot start a command in " + dir.string());
+#endif
+}
+
 // Starts `argv` (`program` looked up on PATH when `search` is set) and waits
 // for it as run_shell promises.
 CommandResult run_spawned(const char* program, bool search, std::vector<char*> argv,
-                          std::chrono::duration<double> timeout, std::stop_token stop) {
+                          std::chrono::duration<double> timeout, std::stop_token stop, const RunOptions& options) {
   SpawnFileActions actions;
   null_standard_streams(actions);
+  start_in(actions, options.working_dir);
   SpawnAttributes attr;
   isolate(attr);
   argv.push_back(nullptr);
@@ -115,8 +127,16 @@ CommandResult run_spawned(const char* program, bool search, std::vector<char*> a
 
   ChildGroup child(pid);
   const Clock::time_point deadline = detail::deadline_after(timeout);
+  const std::chrono::milliseconds longest_pause = options.watched_files.empty() ? LONGEST_POLL : WATCH_INTERVAL;
   std::chrono::milliseconds pause{1};
   for (;;) {
+    // Before the leader's end: a flood is one even when it has just ended.
+    if (detail::wrote_too_much(options)) {
+      child.kill_group();
+      CommandResult result{exit_code_of(child.reap())};
+      result.wrote_too_much = true;
+      return result;
+    }
     if (child.leader_ended()) {
       child.kill_group();
       return CommandResult{exit_code_of(child.reap()), false};
@@ -131,23 +151,36 @@ CommandResult run_spawned(const char* program, bool search, std::vector<char*> a
       return CommandResult{exit_code_of(child.reap()), true};
     }
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, LONGEST_POLL);
+    pause = std::min(pause * 2, longest_pause);
   }
 }
 
 }  // namespace
 
-CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop,
+                        const RunOptions& options) {
   char sh[] = "sh";
   char dash_c[] = "-c";
-  return run_spawned("/bin/sh", false, {sh, dash_c, const_cast<char*>(command.c_str())}, timeout, std::move(stop));
+  return run_spawned("/bin/sh", false, {sh, dash_c, const_cast<char*>(command.c_str())}, timeout, std::move(stop),
+                     options);
 }
 
-CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop) {
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop,
+                          const RunOptions& options) {
   std::vector<char*> argv{const_cast<char*>(call.program.c_str())};
   for (const std::string& arg : call.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  return run_spawned(call.program.c_str(), true, std::move(argv), timeout, std::move(stop));
+  return run_spawned(call.program.c_str(), true, std::move(argv), timeout, std::move(stop), options);
 }
+
+namespace detail {
+
+std::uintmax_t size_now(const std::filesystem::path& path) noexcept {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+}  // namespace detail
 
 ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"/bin/sh", {"-c", sh_file_argument_command(command)}};

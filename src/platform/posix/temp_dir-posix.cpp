@@ -1,6 +1,8 @@
 // Temporary directories on POSIX: mkdtemp (mode 0700, a random part that no
 // other caller gets) below the system's temporary directory.
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -20,7 +22,9 @@ constexpr std::chrono::milliseconds REMOVAL_RETRY_PAUSE{10};
 }  // namespace
 
 TempDir::TempDir(std::string_view prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot create a temporary directory " + pattern);
   }
@@ -35,5 +39,15 @@ TempDir::~TempDir() {
     std::this_thread::sleep_for(REMOVAL_RETRY_PAUSE);
   }
 }
+
+namespace detail {
+
+// lstat: a link is not followed, so it is never taken for the directory it names.
+bool is_own_directory(const std::filesystem::path& path) noexcept {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+}  // namespace detail
 
 }  // namespace dashboard::platform

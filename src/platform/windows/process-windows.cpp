@@ -2,8 +2,9 @@
 // arguments) started suspended and without a console window inside a Job
 // object that kills everything in it when it closes, then resumed. Its standard
 // streams are the null device, and those are the only handles it inherits, so
-// no server socket stays open in a child. On exit, time-out or stop the whole
-// job is terminated and waited for: nothing the command started outlives the call.
+// no server socket stays open in a child. On exit, time-out, stop or a flood
+// of output the whole job is terminated and waited for: nothing the command
+// started outlives the call.
 #include <windows.h>
 
 #include <algorithm>
@@ -124,7 +125,7 @@ class Job {
 // Starts `command_line` (its first word names the program) inside a new job
 // and waits for it as run_shell promises.
 CommandResult run_in_job(const std::string& command_line, std::chrono::duration<double> timeout, std::stop_token stop,
-                         const std::string& what) {
+                         const RunOptions& options, const std::string& what) {
   std::wstring line = detail::to_wide(command_line);
   UniqueHandle input = open_null_device(GENERIC_READ);
   UniqueHandle output = open_null_device(GENERIC_WRITE);
@@ -139,11 +140,12 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
   startup.StartupInfo.hStdError = output.get();
   startup.lpAttributeList = inherit.get();
 
+  const std::wstring working_dir = options.working_dir.empty() ? std::wstring() : options.working_dir.wstring();
   Job job;
   PROCESS_INFORMATION started{};
   const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup.StartupInfo,
-                        &started)) {
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &started)) {
     throw detail::last_win32_error("cannot start " + what);
   }
   UniqueHandle process(started.hProcess);
@@ -163,12 +165,20 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
   std::stop_callback on_stop(stop, [&stop_event] { ::SetEvent(stop_event.get()); });
 
   const Clock::time_point deadline = detail::deadline_after(timeout);
+  const std::chrono::milliseconds longest_wait = options.watched_files.empty() ? LONGEST_WAIT : WATCH_INTERVAL;
   HANDLE waited[] = {process.get(), stop_event.get()};
   for (;;) {
     const Clock::time_point now = Clock::now();
     auto left = now >= deadline ? std::chrono::milliseconds(0)
-                                : std::min(LONGEST_WAIT, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+                                : std::min(longest_wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     DWORD woke = ::WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(left.count()));
+    // Before the exit: a flood is one even when the command has just ended.
+    if (detail::wrote_too_much(options)) {
+      job.end();
+      CommandResult result;
+      result.wrote_too_much = true;
+      return result;
+    }
     if (woke == WAIT_OBJECT_0) {
       DWORD code = 0;
       ::GetExitCodeProcess(process.get(), &code);
@@ -189,7 +199,8 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
 
 }  // namespace
 
-CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop) {
+CommandResult run_shell(const std::string& command, std::chrono::duration<double> timeout, std::stop_token stop,
+                        const RunOptions& options) {
   const std::string interpreter = command_interpreter();
   // /d: no AutoRun command from the registry (conda, Clink and the like put
   // theirs there) runs before ours; /v:off: "!NAME!" in the command stays as
@@ -197,14 +208,30 @@ CommandResult run_shell(const std::string& command, std::chrono::duration<double
   // outer pair of quotes off again and runs what is inside.
   std::string line = windows_argument(interpreter);
   line.append(" /d /v:off /c \"").append(command).append("\"");
-  return run_in_job(line, timeout, std::move(stop), interpreter);
+  return run_in_job(line, timeout, std::move(stop), options, interpreter);
 }
 
-CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop) {
+CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop,
+                          const RunOptions& options) {
   std::string line = windows_argument(call.program);
   for (const std::string& arg : call.args) line.append(" ").append(windows_argument(arg));
-  return run_in_job(line, timeout, std::move(stop), call.program);
+  return run_in_job(line, timeout, std::move(stop), options, call.program);
 }
+
+namespace detail {
+
+// Attribute access only, shared with everyone: the writer's own handle is
+// never in the way, and the file is let go at once.
+std::uintmax_t size_now(const std::filesystem::path& path) noexcept {
+  UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uintmax_t>(size.QuadPart);
+}
+
+}  // namespace detail
 
 ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"powershell.exe",

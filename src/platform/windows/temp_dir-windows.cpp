@@ -83,7 +83,8 @@ TempDir::TempDir(std::string_view prefix) {
   const std::filesystem::path root = std::filesystem::temp_directory_path();
   OwnerOnly security;
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    std::filesystem::path candidate = root / path_from_utf8(std::string(prefix) + random_part());
+    std::filesystem::path candidate =
+        root / path_from_utf8(std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-" + random_part());
     if (::CreateDirectoryW(candidate.c_str(), security.get())) {
       path_ = std::move(candidate);
       return;
@@ -107,5 +108,17 @@ TempDir::~TempDir() {
     pause = std::min(pause * 2, LONGEST_REMOVAL_PAUSE);
   }
 }
+
+namespace detail {
+
+// The user's own temporary directory holds nobody else's; a reparse point (a
+// junction or a link) is never taken for a directory of ours.
+bool is_own_directory(const std::filesystem::path& path) noexcept {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+}  // namespace detail
 
 }  // namespace dashboard::platform
