@@ -54,6 +54,8 @@ class WatcherWithAi : public testing::WatcherProgram {
                               "if [ -f '" + at("hang") + "' ]; then sleep 30; fi\n"
                               "if [ -f '" + at("slow") + "' ]; then sleep 0.3; fi\n"
                               "if [ -f '" + at("garbage") + "' ]; then echo '요약을 못 하겠습니다 {not json'; exit 0; fi\n"
+                              "if [ -f '" + at("flood") + "' ]; then yes '끝없는 출력'; fi\n"
+                              "if [ -f '" + at("braces") + "' ]; then head -c 2000000 /dev/zero | tr '\\0' '{'; exit 0; fi\n"
                               "cat '" + at("reply") + "'\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     testing::write_text(dir / "reply", REPLY);
@@ -416,6 +418,33 @@ TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields)
   EXPECT_EQ(list[0].status, "ok");
   EXPECT_EQ(list[1].status, "ok");
   EXPECT_EQ(list[1].summary.value_or(""), "가짜 요약");
+}
+
+// A tool that writes without end is ended once its output passes the cap, and
+// a reply of two million "{" is given up at once: each document is an
+// "ai_failed" row within seconds, long before the time-out.
+TEST_F(WatcherWithAi, AToolThatFloodsOrAnswersInBracesFailsFastWithTheLocalFields) {
+  env["PAPYRN_CHAT_TIMEOUT"] = "60";
+  struct {
+    const char* switch_file;
+    const char* name;
+    const char* said;
+  } cases[] = {{"flood", "넘침.txt", "출력을 너무 많이 써서"}, {"braces", "괄호.txt", "JSON 객체를 찾지 못했습니다"}};
+  start();
+  std::size_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_text(dir / c.switch_file, "");
+    auto asked = std::chrono::steady_clock::now();
+    drop(c.name, NOTICE);
+    auto list = wait_for_rows(++n, 30s);
+    ASSERT_EQ(list.size(), n) << output();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
+    EXPECT_EQ(list.back().status, "ai_failed");
+    EXPECT_EQ(fields(list.back())["document_number"], "교육지원과-1234");
+    EXPECT_TRUE(wait_for_output(c.said)) << output();
+    std::filesystem::remove(dir / c.switch_file);
+  }
 }
 
 TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) {
