@@ -4,8 +4,13 @@
 #include "privacy/normalized_view.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <string>
+
+#include "common/utf8.hpp"
 
 namespace dashboard::privacy {
 namespace {
@@ -106,6 +111,46 @@ TEST(NormalizedView, KeepsOneRunForALongStretchOfChangedCharacters) {
   EXPECT_EQ(view.changed.size(), 1u);
   auto [begin, end] = original_span(view, 7 + 5000, 7 + 5002);
   EXPECT_EQ(original.substr(begin, end - begin), "９９");
+}
+
+// The view skips the lookups for the characters documents hold most; on every
+// code point it must give what the rule gives through ICU itself.
+TEST(NormalizedView, AgreesWithTheRuleOnEveryCodePoint) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto is_digit = [](UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; };
+  auto plain = [&](UChar32 c) -> std::u32string {
+    if ((c >= 0x2010 && c <= 0x2015) || c == 0x2212 || c == 0xFE63 || c == 0xFF0D) return U"-";
+    if (is_digit(c)) return std::u32string(1, static_cast<char32_t>('0' + u_charDigitValue(c)));
+    return std::u32string(1, static_cast<char32_t>(c));
+  };
+  auto rule = [&](UChar32 c) -> std::u32string {
+    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(c) == U_FORMAT_CHAR) return U"";
+    if (is_digit(c)) return plain(c);
+    if (c >= 0x3131 && c <= 0x318E) return plain(c);
+    UErrorCode s = U_ZERO_ERROR;
+    icu::UnicodeString form = nfkc->normalize(icu::UnicodeString(c), s);
+    std::u32string out;
+    for (int32_t i = 0; i < form.length();) {
+      UChar32 each = form.char32At(i);
+      if (is_digit(each)) return std::u32string(1, static_cast<char32_t>(c));
+      out += plain(each);
+      i += U16_LENGTH(each);
+    }
+    return out;
+  };
+  int mismatches = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string original = common::from_u32(std::u32string(1, static_cast<char32_t>(c)));
+    const std::string expected = common::from_u32(rule(c));
+    if (normalized_view(original).text != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << "U+" << std::hex << c << " reads as \"" << normalized_view(original).text << "\", not \""
+                    << expected << "\"";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
