@@ -58,8 +58,11 @@ inline constexpr std::array<BlockPattern, 1> BLOCK_PATTERNS{{
 
 inline constexpr std::array<int, 12> RRN_WEIGHTS{2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5};
 
-// "rrn" masks only the matches that masks_as_resident_number accepts. "birth"
-// writes a digit as [0-9] for the same reason as the shape.
+// "rrn" masks only the matches that masks_as_resident_number accepts. "email"
+// allows blanks around "@" and the domain .한국; "phone" takes an area code in
+// parentheses ("(02) 123-4567", "02)123-4567") and +82 with or without the
+// trunk 0; "birth" is a date followed by 생 or 출생, with a digit written as
+// [0-9] for the same reason as in the shape.
 inline constexpr std::array<MaskPattern, 8> MASK_PATTERNS{{
     {"rrn", RESIDENT_NUMBER_SHAPE, "[RRN_MASKED]"},
     {"email", R"((?<![\w.+-])[\w.+-]+\h*@\h*[\w.-]+\.(?:[A-Za-z]{2,}|한국)(?![\w.-]))", "[EMAIL_MASKED]"},
