@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+#include <deque>
 
 namespace dashboard::privacy {
 
@@ -28,7 +28,7 @@ struct NormalizedView {
   std::string text;
   // In order; between two runs, and before the first, the view is the original
   // byte for byte. Empty when the view is the original itself.
-  std::vector<ChangedRun> changed;
+  std::deque<ChangedRun> changed;
 };
 
 // Reads each code point of `original` as:
