@@ -1,5 +1,7 @@
 // Cost of the personal-data filter on a document-sized text (about 10 KB), for
-// a text with a few identifiers to mask, one with none, and one withheld.
+// a text with a few identifiers to mask, the same identifiers written in
+// full-width forms, other dashes and no-break spaces (so the text is not its
+// own normalised view), one with none, and one withheld.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,11 +39,18 @@ void BM_SanitizeDocumentWithIdentifiers(benchmark::State& state) {
                            "파일 C:\\Users\\user\\a.hwp\n"));
 }
 
+void BM_SanitizeDocumentWithIdentifiersInOtherForms(benchmark::State& state) {
+  run(state, document_text("담당 hong＠school.go.kr, 연락처 (02)\u00A0123\u2013４５６７, 계좌번호：１１０-１２３-４５６７８９, "
+                           "학번\u00A0２０２３１２３４. ",
+                           "파일 Ｃ：＼Users\\user\\a.hwp\n"));
+}
+
 void BM_SanitizePlainDocument(benchmark::State& state) { run(state, document_text("", "")); }
 
 void BM_SanitizeWithheldDocument(benchmark::State& state) { run(state, document_text("", "주민등록번호 900101-1234568")); }
 
 BENCHMARK(BM_SanitizeDocumentWithIdentifiers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SanitizeDocumentWithIdentifiersInOtherForms)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SanitizePlainDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SanitizeWithheldDocument)->Unit(benchmark::kMicrosecond);
 

@@ -1,10 +1,16 @@
-// The personal-data filter. The seven patterns are compiled once, on first use,
-// and only read afterwards, so concurrent calls share them without a lock.
+// The personal-data filter. The patterns run on the normalised view of the text
+// and what they find is replaced in the text itself; after every entry that
+// replaced, the next one reads the view of the text as it now stands. The
+// patterns are compiled once, on first use, and only read afterwards, so
+// concurrent calls share them without a lock.
 #include "privacy/privacy.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/regex.hpp"
+#include "privacy/normalized_view.hpp"
+#include "privacy/resident_number.hpp"
 
 namespace dashboard::privacy {
 namespace {
@@ -13,27 +19,26 @@ using common::Regex;
 using common::RegexMatch;
 
 struct CompiledPatterns {
-  std::vector<std::unique_ptr<Regex>> block;
   std::vector<std::unique_ptr<Regex>> mask;  // parallel to MASK_PATTERNS
 };
 
 const CompiledPatterns& compiled() {
   static const CompiledPatterns patterns = [] {
     CompiledPatterns p;
-    for (const BlockPattern& entry : BLOCK_PATTERNS) p.block.push_back(std::make_unique<Regex>(entry.pattern));
     for (const MaskPattern& entry : MASK_PATTERNS) p.mask.push_back(std::make_unique<Regex>(entry.pattern));
     return p;
   }();
   return patterns;
 }
 
-// Text that every match of the mask entry holds, so that a text without it can
-// skip the entry: the patterns that open with a look-behind and a Unicode class
-// are otherwise tried at every character. Parallel to MASK_PATTERNS.
-constexpr std::array<std::string_view, MASK_PATTERNS.size()> MASK_REQUIRED_TEXT{"@", "0", "\\", "계좌", "번", "생"};
+constexpr std::size_t RRN = 0;
 
-// A number that passes the check digit is thirteen ASCII digits, the first six
-// of them in a row; a text without such a run cannot be withheld.
+// The block entry and the resident-number mask read the same shape, so one pass
+// over a view serves both.
+static_assert(BLOCK_PATTERNS.size() == 1 && BLOCK_PATTERNS[0].pattern == MASK_PATTERNS[RRN].pattern);
+
+// A number of the resident-number shape is six ASCII digits in a row in the
+// view; a view without such a run holds none.
 bool has_six_ascii_digits_in_a_row(std::string_view text) {
   int run = 0;
   for (char c : text) {
@@ -43,20 +48,70 @@ bool has_six_ascii_digits_in_a_row(std::string_view text) {
   return false;
 }
 
-// The label of the first block entry with a match that passes the check digit.
-std::optional<std::string_view> withholding_label(std::string_view text) {
-  if (!has_six_ascii_digits_in_a_row(text)) return std::nullopt;
-  const CompiledPatterns& p = compiled();
-  for (std::size_t i = 0; i < BLOCK_PATTERNS.size(); ++i) {
-    RegexMatch m;
-    std::size_t start = 0;
-    // The pattern cannot match empty text, so every step moves forward.
-    while (p.block[i]->search(text, m, start)) {
-      if (rrn_checksum_valid(m.group())) return BLOCK_PATTERNS[i].label;
-      start = m.end();
+// Text of which every match of the mask entry holds one, so that a view
+// without any of them can skip the entry: the patterns that open with a
+// look-behind and a Unicode class are otherwise tried at every character.
+// Parallel to MASK_PATTERNS; the resident-number entry has its digit run.
+struct RequiredText {
+  std::string_view one;
+  std::string_view other;
+};
+constexpr std::array<RequiredText, MASK_PATTERNS.size()> MASK_REQUIRED_TEXT{{
+    {}, {"@", {}}, {"0", "+"}, {"\\", {}}, {"계좌", {}}, {"번", {}}, {"생", {}}, {"생", {}},
+}};
+
+bool may_match(std::size_t entry, std::string_view view) {
+  if (entry == RRN) return has_six_ascii_digits_in_a_row(view);
+  const RequiredText& required = MASK_REQUIRED_TEXT[entry];
+  return view.find(required.one) != std::string_view::npos ||
+         (!required.other.empty() && view.find(required.other) != std::string_view::npos);
+}
+
+enum class Outcome { unchanged, replaced, withheld };
+
+FilterResult withheld() { return {std::nullopt, {std::string(BLOCK_PATTERNS[0].label)}}; }
+
+// One pass of a mask entry: the original span of each match in the view that
+// the entry takes is replaced. In the resident-number pass a match with a right
+// check digit ends it: the text is withheld. Two matches that map into the same
+// original character (one whose view is several characters) become one
+// replacement. When the pass replaced, `view` becomes the view of the new text;
+// otherwise both are left alone.
+Outcome apply(std::size_t entry, std::string& text, NormalizedView& view) {
+  if (!may_match(entry, view.text)) return Outcome::unchanged;
+  const Regex& pattern = *compiled().mask[entry];
+  const std::string_view replacement = MASK_PATTERNS[entry].replacement;
+  std::string out;
+  std::size_t copied = 0;
+  bool replaced = false;
+  RegexMatch m;
+  // No pattern matches empty text, so every step moves forward.
+  for (std::size_t start = 0; pattern.search(view.text, m, start); start = m.end()) {
+    if (entry == RRN) {
+      if (rrn_checksum_valid(m.group())) return Outcome::withheld;
+      if (!masks_as_resident_number(view.text, m)) continue;
     }
+    const auto [begin, end] = original_span(view, m.begin(), m.end());
+    if (replaced && begin < copied) {
+      copied = std::max(copied, end);
+      continue;
+    }
+    out.append(text, copied, begin - copied);
+    out += replacement;
+    copied = end;
+    replaced = true;
   }
-  return std::nullopt;
+  if (!replaced) return Outcome::unchanged;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
+  // The replacements are ASCII, which reads as itself: a text that was its own
+  // view still is.
+  if (view.changed.empty()) {
+    view.text = text;
+  } else {
+    view = normalized_view(text);
+  }
+  return Outcome::replaced;
 }
 
 }  // namespace
@@ -78,32 +133,29 @@ bool rrn_checksum_valid(std::string_view match) {
 
 FilterResult sanitize_for_ai(std::string_view text) {
   FilterResult result;
-  if (auto label = withholding_label(text)) {
-    result.reasons.emplace_back(*label);
-    return result;
-  }
-  const CompiledPatterns& p = compiled();
+  NormalizedView view = normalized_view(text);
   std::string masked(text);
   for (std::size_t i = 0; i < MASK_PATTERNS.size(); ++i) {
-    if (masked.find(MASK_REQUIRED_TEXT[i]) == std::string::npos) continue;
-    bool replaced = false;
-    std::string next = p.mask[i]->replace_all(masked, [&](const RegexMatch&) {
-      replaced = true;
-      return std::string(MASK_PATTERNS[i].replacement);
-    });
-    if (replaced) {
-      masked = std::move(next);
-      result.reasons.emplace_back(MASK_PATTERNS[i].label);
+    switch (apply(i, masked, view)) {
+      case Outcome::withheld: return withheld();
+      case Outcome::replaced: result.reasons.emplace_back(MASK_PATTERNS[i].label); break;
+      case Outcome::unchanged: break;
     }
   }
   // A mask can free a number from the digit that kept it from matching: the
   // birthdate's day takes at most two digits, so in "생일 2010.3.15" followed by
   // thirteen more the last thirteen stand alone once the date is masked. The
-  // masked text must hold no number that the input would be withheld for.
+  // masked text holds no number that the input would be withheld for, and no
+  // number that the resident-number mask takes.
   if (!result.reasons.empty()) {
-    if (auto label = withholding_label(masked)) {
-      result.reasons.assign(1, std::string(*label));
-      return result;
+    switch (apply(RRN, masked, view)) {
+      case Outcome::withheld: return withheld();
+      case Outcome::replaced:
+        if (result.reasons.front() != MASK_PATTERNS[RRN].label) {
+          result.reasons.insert(result.reasons.begin(), std::string(MASK_PATTERNS[RRN].label));
+        }
+        break;
+      case Outcome::unchanged: break;
     }
   }
   result.text = std::move(masked);
