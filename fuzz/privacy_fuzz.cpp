@@ -1,5 +1,6 @@
 // sanitize_for_ai on any bytes. The normalised view of a passed text never
-// holds a resident registration number with a right check digit, nor one that
+// holds a resident registration number with a right check digit (written
+// plainly, or else with a birth date as its first half), nor one that
 // the resident-number mask takes (a birth date, on one line or as two whole
 // lines), not even one that masking freed from a neighbouring digit: every
 // candidate of the shape is found by a scan of its own, not by the filter's
@@ -148,10 +149,13 @@ std::optional<std::string> number_left_in(std::string_view view) {
     while (end < j + 7 && is_ascii_digit(view[end])) ++end;
     if (end != j + 7 || digit_at(view, end)) continue;
     const std::string candidate(view.substr(i, end - i));
-    if (privacy::rrn_checksum_valid(candidate)) return "a right check digit: " + candidate;
+    const std::string_view between = view.substr(k, j - k);
+    const bool plain = between.empty() || between == "-" || between == " ";
+    const bool dated = is_date(view.substr(i, 6), view[j]);
+    if (privacy::rrn_checksum_valid(candidate) && (plain || dated)) return "a right check digit: " + candidate;
     const bool one_line = !sep.line_break;
     const bool two_cells = sep.line_break && !sep.dash && blank_to_line_start(view, i) && blank_to_line_end(view, end);
-    if (is_date(view.substr(i, 6), view[j]) && (one_line || two_cells)) return "a birth date: " + candidate;
+    if (dated && (one_line || two_cells)) return "a birth date: " + candidate;
   }
   return std::nullopt;
 }

@@ -72,8 +72,8 @@ enum class Outcome { unchanged, replaced, withheld };
 FilterResult withheld() { return {std::nullopt, {std::string(BLOCK_PATTERNS[0].label)}}; }
 
 // One pass of a mask entry: the original span of each match in the view that
-// the entry takes is replaced. In the resident-number pass a match with a right
-// check digit ends it: the text is withheld. Two matches that map into the same
+// the entry takes is replaced. In the resident-number pass a match that
+// withholds (withholds_as_resident_number) ends it. Two matches that map into the same
 // original character (one whose view is several characters) become one
 // replacement. When the pass replaced, `view` becomes the view of the new text;
 // otherwise both are left alone.
@@ -88,7 +88,7 @@ Outcome apply(std::size_t entry, std::string& text, NormalizedView& view) {
   // No pattern matches empty text, so every step moves forward.
   for (std::size_t start = 0; pattern.search(view.text, m, start); start = m.end()) {
     if (entry == RRN) {
-      if (rrn_checksum_valid(m.group())) return Outcome::withheld;
+      if (withholds_as_resident_number(m)) return Outcome::withheld;
       if (!masks_as_resident_number(view.text, m)) continue;
     }
     const auto [begin, end] = original_span(view, m.begin(), m.end());

@@ -4,6 +4,7 @@
 #include "privacy/resident_number.hpp"
 
 #include "common/utf8_codec.hpp"
+#include "privacy/privacy.hpp"
 
 namespace dashboard::privacy {
 namespace {
@@ -94,6 +95,14 @@ bool is_birth_date(std::string_view yymmdd, char gender_digit) {
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return day <= DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool withholds_as_resident_number(const common::RegexMatch& m) {
+  if (!rrn_checksum_valid(m.group())) return false;
+  const std::string_view separator = m.group(2);
+  if (separator.empty() || separator == "-" || separator == " ") return true;
+  const std::string_view second = m.group(3);
+  return !second.empty() && is_birth_date(m.group(1), second[0]);
 }
 
 bool masks_as_resident_number(std::string_view view, const common::RegexMatch& m) {

@@ -16,6 +16,14 @@ namespace dashboard::privacy {
 // (no other digit gives a century).
 bool is_birth_date(std::string_view yymmdd, char gender_digit);
 
+// True iff the match withholds the text: its check digit is right and, where
+// the halves stand apart by more than the plain forms (nothing, one hyphen or
+// one blank, as the view reads them), its first half is also a birth date. A
+// real number's first half always is one, while a six-digit amount above a
+// seven-digit one in a table, or a range "100000~1000000", passes the check
+// one time in ten.
+bool withholds_as_resident_number(const common::RegexMatch& m);
+
 // True iff the match is masked as a resident registration number: its first
 // half is a birth date, and it stands on one line, or else each half is a
 // whole line of its own (two table cells) with nothing but white space

@@ -114,34 +114,35 @@ TEST(SanitizeForAi, ReadsAResidentNumberWrittenAnyWay) {
     std::string separator;
     bool full_width_digits;
     bool masked;  // the dated number without a check digit
+    bool plain_view = false;  // the view reads the separator as nothing, one hyphen or one blank
   };
   const Form forms[] = {
       {"spaced hyphen", " - ", false, true},
-      {"en dash", "\u2013", false, true},
-      {"em dash", "\u2014", false, true},
-      {"hyphen U+2010", "\u2010", false, true},
-      {"non-breaking hyphen", "\u2011", false, true},
-      {"figure dash", "\u2012", false, true},
-      {"horizontal bar", "\u2015", false, true},
-      {"minus sign", "\u2212", false, true},
-      {"small hyphen-minus", "\uFE63", false, true},
-      {"full-width hyphen", "\uFF0D", false, true},
-      {"full-width digits", "-", true, true},
-      {"full-width digits and hyphen", "\uFF0D", true, true},
+      {"en dash", "\u2013", false, true, true},
+      {"em dash", "\u2014", false, true, true},
+      {"hyphen U+2010", "\u2010", false, true, true},
+      {"non-breaking hyphen", "\u2011", false, true, true},
+      {"figure dash", "\u2012", false, true, true},
+      {"horizontal bar", "\u2015", false, true, true},
+      {"minus sign", "\u2212", false, true, true},
+      {"small hyphen-minus", "\uFE63", false, true, true},
+      {"full-width hyphen", "\uFF0D", false, true, true},
+      {"full-width digits", "-", true, true, true},
+      {"full-width digits and hyphen", "\uFF0D", true, true, true},
       {"dot", ".", false, true},
       {"spaced dot", " . ", false, true},
       {"tab", "\t", false, true},
       {"several blanks", "   ", false, true},
-      {"no-break space", "\u00A0", false, true},
-      {"ideographic space", "\u3000", false, true},
+      {"no-break space", "\u00A0", false, true, true},
+      {"ideographic space", "\u3000", false, true, true},
       {"narrow no-break space and hyphen", "\u202F-\u202F", false, true},
-      {"zero-width space", "\u200B", false, true},
-      {"zero-width space beside the hyphen", "\u200B-\u200B", false, true},
-      {"word joiner", "\u2060", false, true},
-      {"byte-order mark", "\uFEFF", false, true},
-      {"soft hyphen", "\u00AD", false, true},
-      {"Hangul filler", "\u3164", false, true},
-      {"right-to-left mark", "\u200F-", false, true},
+      {"zero-width space", "\u200B", false, true, true},
+      {"zero-width space beside the hyphen", "\u200B-\u200B", false, true, true},
+      {"word joiner", "\u2060", false, true, true},
+      {"byte-order mark", "\uFEFF", false, true, true},
+      {"soft hyphen", "\u00AD", false, true, true},
+      {"Hangul filler", "\u3164", false, true, true},
+      {"right-to-left mark", "\u200F-", false, true, true},
       {"OCR's ㅡ", "ㅡ", false, true},
       {"OCR's 一", "一", false, true},
       {"OCR's ─", "─", false, true},
@@ -173,6 +174,13 @@ TEST(SanitizeForAi, ReadsAResidentNumberWrittenAnyWay) {
         {dated, f.masked ? std::optional<std::string>("[RRN_MASKED]") : dated, f.masked ? Reasons{"rrn"} : NONE},
         {number("000000", "1234566"), number("000000", "1234566"), NONE},
     });
+    // A right check digit without a birth date withholds only in the plain
+    // forms: a six-digit amount above a seven-digit one, or a range, is no
+    // number of a person.
+    const std::string undated = number("000000", "1000003");
+    const bool plain = f.plain_view;
+    expect_cases({{undated, plain ? WITHHELD : std::optional<std::string>(undated),
+                   plain ? Reasons{"resident_id"} : NONE}});
   }
 }
 
