@@ -120,7 +120,7 @@ void check_set(const render::DocSet& set) {
   fuzz::check(!set.members.empty() && set.primary < set.members.size(), "a set without its primary member");
   fuzz::check(set.attachments.size() + 1 == set.members.size(), "attachments are not the other members");
   fuzz::check(set.doctype == "official" || set.doctype == "other", "doctype neither official nor other");
-  std::string card = render::render_card(set);
+  std::string card = render::render_card(set, common::Date{2026, 9, 5});
   fuzz::check(common::is_valid_utf8(card), "a card is not valid UTF-8", card);
   fuzz::check_no_raw_canary(card, "a value reached the card unescaped");
 }

@@ -34,8 +34,10 @@ void remove_stale_temporary_files(const common::Settings& settings) noexcept {
       if (file->empty()) continue;
       names_by_dir[directory_of(*file)].insert(platform::path_to_utf8(file->filename()));
     }
-    for (const auto& [dir, names] : names_by_dir) {
-      platform::remove_stale_replacements(dir, [&names](std::string_view target) { return names.contains(target); });
+    for (const auto& entry : names_by_dir) {
+      const auto& names = entry.second;
+      platform::remove_stale_replacements(entry.first,
+                                          [&names](std::string_view target) { return names.contains(target); });
     }
     if (!settings.chat.CHAT_HISTORY_ARCHIVE_DIR.empty()) {
       platform::remove_stale_replacements(settings.chat.CHAT_HISTORY_ARCHIVE_DIR, is_archive_name);
