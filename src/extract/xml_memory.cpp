@@ -1,4 +1,4 @@
-// pugixml's allocation functions, installed once for the whole process: each
+// pugixml's allocation functions, installed for the whole process: each
 // block carries a header with its size and the scope that held it, so that
 // freeing gives back exactly what was held, and only to that scope while it
 // still lives; blocks made outside any scope are plain heap blocks.
@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 namespace dashboard::extract {
 namespace {
@@ -23,11 +22,11 @@ thread_local XmlMemoryScope* current = nullptr;
 
 }  // namespace
 
-XmlMemoryScope::XmlMemoryScope(Budget& budget) : budget_(budget), id_(next_id++), outer_(current) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { pugi::set_memory_management_functions(allocate, deallocate); });
-  current = this;
-}
+// Before main, so that every block any pugixml document ever has comes from
+// these functions and carries their header.
+const bool XmlMemoryScope::installed_ = (pugi::set_memory_management_functions(allocate, deallocate), true);
+
+XmlMemoryScope::XmlMemoryScope(Budget& budget) : budget_(budget), id_(next_id++), outer_(current) { current = this; }
 
 XmlMemoryScope::~XmlMemoryScope() { current = outer_; }
 

@@ -28,6 +28,7 @@ class XmlMemoryScope {
  private:
   static void* allocate(std::size_t size);
   static void deallocate(void* block);
+  static const bool installed_;
 
   Budget& budget_;
   std::uint64_t id_;
