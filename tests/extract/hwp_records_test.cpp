@@ -64,6 +64,7 @@ TEST(HwpParagraphText, ControlsBecomeTheirCharactersOrNothing) {
       {"header, footnote, section controls", hwp_control(2) + hwp_control(16) + u"본문" + hwp_control(17), "본문"},
       {"surrogate pair", u"\xD840\xDC00", "\xF0\xA0\x80\x80"},
       {"lone surrogates", u"a\xD840z\xDC00", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+      {"lone high surrogate before a control", u"가\xD840" + hwp_control(11) + u"끝\xD840", "가\xEF\xBF\xBD끝\xEF\xBF\xBD"},
       {"control cut at the end", u"끝" + hwp_control(11).substr(0, 3), "끝"},
   };
   for (const auto& c : cases) {
