@@ -192,6 +192,11 @@ TEST(Extract, ADocumentWithoutLettersHasNoText) {
   EXPECT_EQ(r.text, "- 1 -");
 }
 
+#ifdef _WIN32
+TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
+  GTEST_SKIP() << "POSIX only: a child's peak memory is read from wait4's resource usage";
+}
+#else
 // A ZIP whose central directory names one entry over and over, some 60
 // bytes a time: libzip makes some 250 bytes of each.
 std::string package_of_many_names(std::size_t bytes) {
@@ -226,9 +231,6 @@ std::string package_of_many_names(std::size_t bytes) {
 // peak the system reports. The limit plus 64 MB leaves room for the program
 // itself (some 10 MB) and what the allocator keeps.
 TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX only: a child's peak memory is read from wait4's resource usage";
-#else
   constexpr std::uint32_t MB = 1 << 20;
   const std::uint64_t most = Limits{}.max_held_bytes + 64 * MB;
   const std::string paragraph = testing::hwp_record(66, 0, std::string(22, '\0'));
@@ -274,8 +276,8 @@ TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
     EXPECT_LE(run.peak_bytes, most) << c.what << ": " << (run.peak_bytes >> 20) << " MB at the peak";
     fs::remove(file);
   }
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace dashboard::extract
