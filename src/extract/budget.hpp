@@ -1,10 +1,10 @@
 // The one place where the limits of a file's reading are kept: every reader
 // counts what it inflates, unpacks and writes out, and asks for the time, here;
-// and every buffer that grows with the file (the file itself, its tables, an
-// inflated stream, an unpacked entry, a parsed XML tree, the text) is held here
-// before it is made and given back when it is freed, so that what the reading
-// holds at once stays within its limit. Past a limit the reading ends as a
-// failure with a Korean reason.
+// and every buffer that grows with the file (the file itself, its tables, a
+// section's stream, an unpacked entry, a parsed XML tree, the text) is held
+// here before it is made and given back when it is freed, so that what the
+// reading holds at once stays within its limit. Past a limit the reading ends
+// as a failure with a Korean reason.
 #pragma once
 
 #include <chrono>

@@ -43,8 +43,8 @@ static_assert([] {
   return true;
 }());
 
-// Replaces every byte that begins no valid sequence with U+FFFD, the only
-// step that makes a text longer.
+// Replaces every byte that begins no valid sequence with U+FFFD: of the
+// cleaning, the one step that makes a text longer.
 void make_valid(std::string& text, Hold& hold) {
   std::size_t size = 0;
   for (std::size_t i = 0; i < text.size();) {
