@@ -59,14 +59,16 @@ std::uint32_t hwp_flags(const extract::CompoundFile& file) {
 }
 
 bool compressed(const Sample& s) {
-  extract::CompoundFile file(s.bytes);
+  extract::Budget budget{extract::Limits{}};
+  extract::CompoundFile file(s.bytes, budget);
   return (hwp_flags(file) & 1) != 0;
 }
 
 // The deflated section streams of a compressed HWP, decrypted first where the
 // document is a distribution document: exactly what the reader inflates.
 std::vector<std::string> deflated_sections(const Sample& s) {
-  extract::CompoundFile file(s.bytes);
+  extract::Budget budget{extract::Limits{}};
+  extract::CompoundFile file(s.bytes, budget);
   const bool distribution = (hwp_flags(file) & 4) != 0;
   std::vector<std::string> out;
   for (std::uint32_t child : file.children(*file.find(distribution ? "ViewText" : "BodyText"))) {

@@ -19,6 +19,9 @@ constexpr std::uint32_t MAX_REGULAR_SECTOR = 0xFFFFFFFA;
 constexpr std::uint32_t NO_STREAM = 0xFFFFFFFF;
 constexpr std::size_t HEADER_DIFAT_ENTRIES = 109;
 constexpr std::size_t ENTRY_SIZE = 128;
+// What an entry costs in memory at most: the record, and a name of up to 31
+// UTF-16 units, each at most three bytes of UTF-8, on the heap.
+constexpr std::size_t ENTRY_MEMORY = sizeof(CompoundEntry) + 128;
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
@@ -57,7 +60,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
+CompoundFile::CompoundFile(std::string_view bytes, Budget& budget) : held_(budget), bytes_(bytes) {
   if (bytes.size() < 512 || bytes.substr(0, 8) != COMPOUND_FILE_MAGIC) fail_corrupt("복합 파일 머리글이 없습니다");
   std::uint16_t major = u16(bytes, 26);
   std::uint16_t shift = u16(bytes, 30);
@@ -71,6 +74,7 @@ CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
   if (bytes.size() % sector_size_ != 0) {
     // A file cut inside its last sector reads as if that sector were padded
     // with zeros, so every sector is whole.
+    held_.set(held_.bytes() + bytes.size() + sector_size_);
     padded_.assign(bytes);
     padded_.resize(bytes.size() + sector_size_ - bytes.size() % sector_size_, '\0');
     bytes_ = padded_;
@@ -95,21 +99,26 @@ CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
     for (std::size_t i = 0; i < per_difat && fat_list.size() < fat_sectors; ++i) fat_list.push_back(u32(s, 4 * i));
     difat = u32(s, 4 * per_difat);
   }
+  held_.set(held_.bytes() + fat_list.size() * sector_size_);
   fat_.reserve(fat_list.size() * (sector_size_ / 4));
   for (std::uint32_t index : fat_list) {
     std::string_view s = sector(index);
     for (std::size_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(u32(s, 4 * i));
   }
 
-  // The directory, then the mini stream and its FAT.
-  std::string directory = read_chain(u32(bytes, 48), std::nullopt);
-  std::size_t entry_count = directory.size() / ENTRY_SIZE;
+  // The directory, read from its sectors where they lie, then the mini
+  // stream and its FAT.
+  std::vector<std::uint32_t> directory = chain(u32(bytes, 48), fat_, sector_count_, SIZE_MAX);
+  const std::size_t per_sector = sector_size_ / ENTRY_SIZE;
+  std::size_t entry_count = directory.size() * per_sector;
   if (entry_count == 0) fail_corrupt("디렉터리가 비었습니다");
+  held_.set(held_.bytes() + entry_count * ENTRY_MEMORY);
   entries_.reserve(entry_count);
   for (std::size_t i = 0; i < entry_count; ++i) {
-    std::string_view raw = std::string_view(directory).substr(i * ENTRY_SIZE, ENTRY_SIZE);
+    std::string_view raw = sector(directory[i / per_sector]).substr(i % per_sector * ENTRY_SIZE, ENTRY_SIZE);
     CompoundEntry e;
     unsigned char type = static_cast<unsigned char>(raw[66]);
+    if (i == 0 && type != 5) fail_corrupt("루트 항목이 없습니다");
     e.name = entry_name(raw, u16(raw, 64));
     e.is_storage = type == 1 || type == 5;
     e.is_stream = type == 2;
@@ -121,15 +130,23 @@ CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
     e.size = major == 3 ? u32(raw, 120) : u64(raw, 120);
     entries_.push_back(std::move(e));
   }
-  if (static_cast<unsigned char>(directory[66]) != 5) fail_corrupt("루트 항목이 없습니다");
   const CompoundEntry& root = entries_[0];
-  if (root.size > 0) mini_stream_ = read_chain(root.start, root.size);
+  if (root.size > 0) {
+    // A size past the file is corrupt, which the read says.
+    held_.set(held_.bytes() + std::min<std::uint64_t>(root.size, bytes_.size()));
+    mini_stream_ = read_chain(root.start, root.size);
+  }
   std::uint32_t mini_fat_sectors = u32(bytes, 64);
   if (mini_fat_sectors > 0) {
     if (mini_fat_sectors > sector_count_) fail_corrupt("미니 FAT 섹터 수가 파일보다 큽니다");
-    std::string table = read_chain(u32(bytes, 60), std::uint64_t{mini_fat_sectors} * sector_size_);
-    mini_fat_.reserve(table.size() / 4);
-    for (std::size_t i = 0; i + 4 <= table.size(); i += 4) mini_fat_.push_back(u32(table, i));
+    std::vector<std::uint32_t> table = chain(u32(bytes, 60), fat_, sector_count_, mini_fat_sectors);
+    if (table.size() < mini_fat_sectors) fail_corrupt("스트림이 크기보다 짧습니다");
+    held_.set(held_.bytes() + table.size() * sector_size_);
+    mini_fat_.reserve(table.size() * (sector_size_ / 4));
+    for (std::uint32_t index : table) {
+      std::string_view s = sector(index);
+      for (std::size_t i = 0; i < sector_size_ / 4; ++i) mini_fat_.push_back(u32(s, 4 * i));
+    }
   }
 }
 
@@ -152,15 +169,15 @@ std::vector<std::uint32_t> CompoundFile::chain(std::uint32_t start, const std::v
   return sectors;
 }
 
-std::string CompoundFile::read_chain(std::uint32_t start, std::optional<std::uint64_t> size) const {
-  std::size_t wanted = size ? (*size + sector_size_ - 1) / sector_size_ : SIZE_MAX;
-  if (size && wanted > sector_count_) fail_corrupt("스트림 크기가 파일보다 큽니다");
+std::string CompoundFile::read_chain(std::uint32_t start, std::uint64_t size) const {
+  std::size_t wanted = (size + sector_size_ - 1) / sector_size_;
+  if (wanted > sector_count_) fail_corrupt("스트림 크기가 파일보다 큽니다");
   std::vector<std::uint32_t> sectors = chain(start, fat_, sector_count_, wanted);
-  if (size && sectors.size() < wanted) fail_corrupt("스트림이 크기보다 짧습니다");
+  if (sectors.size() < wanted) fail_corrupt("스트림이 크기보다 짧습니다");
   std::string out;
   out.reserve(sectors.size() * sector_size_);
   for (std::uint32_t s : sectors) out += sector(s);
-  if (size) out.resize(static_cast<std::size_t>(*size));
+  out.resize(static_cast<std::size_t>(size));
   return out;
 }
 

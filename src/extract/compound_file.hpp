@@ -2,7 +2,8 @@
 // memory, made for files that may be hostile: every sector number, chain,
 // size and directory link is checked against the file before it is used, a
 // chain that loops or leaves the file is a corrupt file, and nothing is read
-// past the bytes given. Throws Failure (corrupt) on any of that.
+// past the bytes given. Throws Failure (corrupt) on any of that. The tables
+// it builds, which grow with the file, are held against the reading's budget.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "extract/budget.hpp"
 
 namespace dashboard::extract {
 
@@ -26,8 +29,9 @@ struct CompoundEntry {
 
 class CompoundFile {
  public:
-  // REQUIRES: `bytes` outlives this reader. Not copyable: it may point into itself.
-  explicit CompoundFile(std::string_view bytes);
+  // REQUIRES: `bytes` and `budget` outlive this reader. Not copyable: it may
+  // point into itself. Throws Failure past the budget too.
+  CompoundFile(std::string_view bytes, Budget& budget);
   CompoundFile(const CompoundFile&) = delete;
   CompoundFile& operator=(const CompoundFile&) = delete;
 
@@ -37,8 +41,10 @@ class CompoundFile {
   // The entries directly below a storage, in the order of their tree.
   std::vector<std::uint32_t> children(std::uint32_t storage) const;
   const CompoundEntry& entry(std::uint32_t index) const { return entries_.at(index); }
-  // The whole content of a stream.
+  // The whole content of a stream, of its entry's size.
   std::string read(std::uint32_t stream) const;
+  // The file's size in whole sectors, which no stream passes.
+  std::size_t size() const { return bytes_.size(); }
 
  private:
   std::string_view sector(std::uint32_t index) const;
@@ -46,10 +52,11 @@ class CompoundFile {
   // many sectors there are to name. A sector met twice is a loop.
   std::vector<std::uint32_t> chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t distinct,
                                    std::size_t limit) const;
-  // `size` bytes of the chain from `start`, or the whole chain without a size.
-  std::string read_chain(std::uint32_t start, std::optional<std::uint64_t> size) const;
+  // `size` bytes of the chain from `start`.
+  std::string read_chain(std::uint32_t start, std::uint64_t size) const;
   std::string read_mini(std::uint32_t start, std::uint64_t size) const;
 
+  Hold held_;  // the tables below
   std::string_view bytes_;
   std::string padded_;  // a copy of a file whose last sector is cut short
   std::size_t sector_size_ = 512;

@@ -60,7 +60,8 @@ Result unknown_kind(std::string_view name) {
 }
 
 Result finished(Kind kind, RawText raw) {
-  Result result{kind, Status::ok, {}, normalize_text(raw.text)};
+  normalize_held(raw.text, raw.hold);
+  Result result{kind, Status::ok, {}, std::move(raw.text)};
   std::size_t needed = kind == Kind::pdf ? PDF_LETTERS_PER_PAGE * std::max<std::size_t>(raw.units, 1) : 1;
   bool no_text = count_letters(result.text, needed) < needed;
   if (no_text) {
@@ -72,6 +73,7 @@ Result finished(Kind kind, RawText raw) {
 
 Result read_with(Kind kind, RawText (*read)(const Input&, Budget&), const Input& input, Budget& budget) {
   try {
+    Hold file(budget, input.bytes.size());
     return finished(kind, read(input, budget));
   } catch (const Failure& failure) {
     if (failure.kind_known && failure.kind == Kind::unknown) return unknown_kind(input.name);

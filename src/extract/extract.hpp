@@ -27,6 +27,7 @@ struct Limits {
   std::uint64_t max_input_bytes = 100ull << 20;      // the file itself
   std::size_t max_output_chars = 20'000'000;         // characters of text
   std::uint64_t max_expanded_bytes = 512ull << 20;   // inflated streams and unpacked entries, all together
+  std::uint64_t max_held_bytes = 512ull << 20;       // memory held at once: the file and all that is made of it
   std::chrono::milliseconds max_time{30'000};        // wall time, the PDF reader's child included
   std::size_t max_xml_depth = 1'000;                 // nesting of an HWPX section's elements
   std::uint64_t pdf_worker_memory_bytes = 1ull << 30;  // address space of the PDF reader's child

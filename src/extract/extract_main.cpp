@@ -24,14 +24,16 @@ using namespace dashboard;
 
 constexpr const char* USAGE = "usage: papyrn-extract [--text] FILE...\n";
 
-std::string json_line(const std::string& file, const extract::Result& result) {
+// Takes the text over rather than copy it: a document's text can be tens of
+// megabytes, and the line is one more copy of it.
+std::string json_line(const std::string& file, extract::Result&& result) {
   common::Json line = common::Json::object();
   line["file"] = common::make_valid_utf8(file);
   line["kind"] = extract::kind_name(result.kind);
   line["status"] = extract::status_name(result.status);
   line["reason"] = result.reason;
   line["chars"] = common::count_code_points(result.text);
-  line["text"] = result.text;
+  line["text"] = std::move(result.text);
   return common::json_text(line, common::JsonChars::as_is);
 }
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     extract::Result result = extract::extract_file(platform::path_from_utf8(file));
     if (result.status != extract::Status::ok) status = 1;
     if (!text_only) {
-      std::cout << json_line(file, result) << '\n';
+      std::cout << json_line(file, std::move(result)) << '\n';
     } else if (result.status == extract::Status::ok || result.status == extract::Status::no_text) {
       std::cout << result.text << '\n';
     }

@@ -23,7 +23,9 @@ struct Input {
 };
 
 struct RawText {
-  std::string text;     // UTF-8, paragraphs separated by line feeds
+  explicit RawText(Budget& budget) : hold(budget) {}
+  std::string text;       // UTF-8, paragraphs separated by line feeds
+  Hold hold;              // the text's memory; grow it with reserve_held
   std::size_t units = 1;  // pages of a PDF, sections of a word-processor document
 };
 

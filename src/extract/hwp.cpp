@@ -11,8 +11,8 @@
 #include "extract/compound_file.hpp"
 #include "extract/format.hpp"
 #include "extract/hwp_distribution.hpp"
+#include "extract/hwp_record_stream.hpp"
 #include "extract/hwp_records.hpp"
-#include "extract/inflate.hpp"
 
 namespace dashboard::extract {
 namespace {
@@ -71,14 +71,35 @@ std::vector<std::uint32_t> sections(const CompoundFile& file, std::string_view s
   return out;
 }
 
-void append_section_text(std::string& out, std::string_view records, Budget& budget) {
-  HwpRecord record;
+// A section's stream as the reader takes its records: decrypted when the
+// document is a distribution document, still compressed when it is. `hold`
+// holds the bytes returned.
+std::string section_stream(const CompoundFile& file, std::uint32_t section, bool distribution, Hold& hold) {
+  // A size past the file is corrupt, which the read says.
+  hold.set(std::min<std::uint64_t>(file.entry(section).size, file.size()));
+  std::string stream = file.read(section);
+  if (!distribution) return stream;
+  Hold decrypted_hold(hold.budget(), stream.size());
+  std::string decrypted = decrypt_distribution_section(stream);
+  replace_held(stream, hold, std::move(decrypted), decrypted_hold);
+  return stream;
+}
+
+void append_section_text(RawText& raw, RecordStream& records, Budget& budget) {
+  HwpRecordHeader record;
   std::size_t count = 0;
-  while (next_record(records, record)) {
+  while (records.next(record)) {
     if (record.tag == HWPTAG_PARA_HEADER) {
-      out += '\n';
+      reserve_held(raw.text, raw.text.size() + 1, raw.hold);
+      raw.text += '\n';
     } else if (record.tag == HWPTAG_PARA_TEXT) {
-      budget.add_output(append_paragraph_text(out, record.data));
+      ParagraphText paragraph;
+      for (std::string_view piece = records.data_piece(); !piece.empty(); piece = records.data_piece()) {
+        reserve_held(raw.text, raw.text.size() + ParagraphText::room(piece.size()), raw.hold);
+        budget.add_output(paragraph.append(raw.text, piece));
+      }
+      reserve_held(raw.text, raw.text.size() + ParagraphText::room(0), raw.hold);
+      budget.add_output(paragraph.finish(raw.text));
     }
     if (++count % 4096 == 0) budget.check_time();
   }
@@ -95,7 +116,7 @@ RawText read_hwp(const Input& input, Budget& budget) {
   if (input.bytes.substr(0, OLD_HWP_SIGNATURE.size()) == OLD_HWP_SIGNATURE) {
     throw Failure(Status::unsupported, "한글 3.0 문서는 읽을 수 없습니다 (한글 97 이전 형식)");
   }
-  CompoundFile file(input.bytes);
+  CompoundFile file(input.bytes, budget);
   FileHeader header = read_file_header(file);
   if (header.major != 5) {
     throw Failure(Status::unsupported, "지원하지 않는 한글 문서 버전입니다 (" + std::to_string(header.major) + "." +
@@ -110,14 +131,14 @@ RawText read_hwp(const Input& input, Budget& budget) {
   // A distribution document's BodyText holds only a notice that the document
   // needs a newer viewer; its text is in ViewText.
   const std::string_view storage = distribution ? "ViewText" : "BodyText";
-  RawText raw;
+  RawText raw(budget);
   raw.units = 0;
   for (std::uint32_t section : sections(file, storage)) {
-    std::string stream = file.read(section);
     std::string name = std::string(storage) + "/" + file.entry(section).name;
-    if (distribution) stream = decrypt_distribution_section(stream);
-    if (compressed) stream = inflate_raw(stream, budget, name);
-    append_section_text(raw.text, stream, budget);
+    Hold hold(budget);
+    std::string stream = section_stream(file, section, distribution, hold);
+    RecordStream records(stream, compressed, budget, name);
+    append_section_text(raw, records, budget);
     ++raw.units;
     budget.check_time();
   }

@@ -5,6 +5,7 @@
 // control characters of one unit and inline and extended controls of eight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,16 @@ inline constexpr std::uint16_t HWPTAG_BEGIN = 0x010;
 inline constexpr std::uint16_t HWPTAG_DISTRIBUTE_DOC_DATA = HWPTAG_BEGIN + 12;
 inline constexpr std::uint16_t HWPTAG_PARA_HEADER = HWPTAG_BEGIN + 50;
 inline constexpr std::uint16_t HWPTAG_PARA_TEXT = HWPTAG_BEGIN + 51;
+
+struct HwpRecordHeader {
+  std::uint16_t tag = 0;
+  std::uint16_t level = 0;
+  std::uint32_t size = 0;  // of the data that follows
+};
+
+// The header at the front of `bytes` and its length (4, or 8 with the
+// extended size); 0 when `bytes` are too few for it.
+std::size_t read_record_header(std::string_view bytes, HwpRecordHeader& header);
 
 struct HwpRecord {
   std::uint16_t tag = 0;
@@ -27,10 +38,26 @@ struct HwpRecord {
 // runs past the stream.
 bool next_record(std::string_view& rest, HwpRecord& record);
 
-// Appends the text of a PARA_TEXT record's data as UTF-8: tab, line break,
-// hyphen and the two fixed spaces as the characters they stand for, every
-// other control left out, a lone surrogate as U+FFFD. Returns the number of
-// characters appended.
-std::size_t append_paragraph_text(std::string& out, std::string_view data);
+// The text of one PARA_TEXT record's data as UTF-8, fed a piece at a time as
+// the record arrives (a unit, a surrogate pair or a control may be split
+// between pieces): tab, line break, hyphen and the two fixed spaces as the
+// characters they stand for, every other control left out, a lone surrogate
+// as U+FFFD. Fed whole or in pieces, the same data gives the same text.
+class ParagraphText {
+ public:
+  // The most bytes that append adds for a piece of `bytes` bytes.
+  static constexpr std::size_t room(std::size_t bytes) { return 3 * (bytes / 2 + 2); }
+  // Appends the text of the next piece; returns the characters appended.
+  std::size_t append(std::string& out, std::string_view piece);
+  // The end of the record: a high surrogate left at it becomes U+FFFD, a lone
+  // last byte is dropped. Returns the characters appended (at most one, of
+  // three bytes).
+  std::size_t finish(std::string& out);
+
+ private:
+  int odd_byte_ = -1;     // the first byte of a unit whose second is in the next piece
+  std::size_t skip_ = 0;  // units of a control still to pass over
+  char16_t high_ = 0;     // a high surrogate whose low one may begin the next piece
+};
 
 }  // namespace dashboard::extract

@@ -11,6 +11,7 @@
 
 #include "common/utf8.hpp"
 #include "extract/format.hpp"
+#include "extract/xml_memory.hpp"
 #include "extract/zip_archive.hpp"
 
 namespace dashboard::extract {
@@ -57,23 +58,27 @@ std::optional<unsigned long> section_number(std::string_view path) {
   return n;
 }
 
-void parse_xml(pugi::xml_document& doc, std::string& text, std::string_view name) {
+void parse_xml(pugi::xml_document& doc, std::string& text, std::string_view name, const XmlMemoryScope& memory,
+               Budget& budget) {
   // White space alone is text in hp:t; DOCTYPEs are skipped, never expanded.
   pugi::xml_parse_result parsed = doc.load_buffer_inplace(text.data(), text.size(),
                                                           pugi::parse_default | pugi::parse_ws_pcdata,
                                                           pugi::encoding_auto);
+  if (memory.refused()) budget.fail_held();
   if (!parsed) fail_corrupt(std::string(name) + ": XML 오류 (" + parsed.description() + ")");
 }
 
 // The spine's sections in order, or nothing when the manifest is missing or
 // does not parse; items that are no section are left out.
 std::optional<std::vector<std::string>> spine_sections(const ZipArchive& zip, Budget& budget) {
-  std::optional<std::string> hpf = zip.read(MANIFEST, budget);
+  Hold hold(budget);
+  std::optional<std::string> hpf = zip.read(MANIFEST, hold);
   if (!hpf) return std::nullopt;
+  XmlMemoryScope memory(budget);
   pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(hpf->data(), hpf->size(), pugi::parse_default, pugi::encoding_auto)) {
-    return std::nullopt;
-  }
+  bool parsed = doc.load_buffer_inplace(hpf->data(), hpf->size(), pugi::parse_default, pugi::encoding_auto);
+  if (memory.refused()) budget.fail_held();
+  if (!parsed) return std::nullopt;
   pugi::xml_node package = doc.document_element();
   pugi::xml_node manifest, spine;
   for (pugi::xml_node child : package.children()) {
@@ -133,7 +138,7 @@ void check_depth(const pugi::xml_node& root, std::size_t limit, std::string_view
 
 class SectionWalk {
  public:
-  SectionWalk(std::string& out, Budget& budget) : out_(out), budget_(budget) {}
+  SectionWalk(RawText& raw, Budget& budget) : out_(raw.text), hold_(raw.hold), budget_(budget) {}
 
   // Every outermost paragraph below `node`, in document order.
   void paragraphs_below(const pugi::xml_node& node) {
@@ -161,15 +166,13 @@ class SectionWalk {
   }
 
   void paragraph(const pugi::xml_node& p) {
-    out_ += '\n';
-    std::size_t before = out_.size();
+    put('\n');
     for (pugi::xml_node run : p.children()) {
       if (local_name(run) != "run") continue;
       for (pugi::xml_node item : run.children()) {
         if (local_name(item) == "t") text_of(item);
       }
     }
-    budget_.add_output(common::count_code_points(std::string_view(out_).substr(before)));
     if (++paragraphs_ % 1024 == 0) budget_.check_time();
     for (pugi::xml_node run : p.children()) {
       if (local_name(run) != "run") continue;
@@ -179,26 +182,34 @@ class SectionWalk {
     }
   }
 
+  // A text's characters count before they are copied, so that one of any
+  // length stops at the limit, not past it.
   void text_of(const pugi::xml_node& t) {
     for (pugi::xml_node part : t.children()) {
       if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
-        out_ += part.value();
+        std::string_view value = part.value();
+        budget_.add_output(common::count_code_points(value));
+        reserve_held(out_, out_.size() + value.size(), hold_);
+        out_ += value;
         continue;
       }
       std::string_view name = local_name(part);
-      if (name == "tab") {
-        out_ += '\t';
-      } else if (name == "lineBreak") {
-        out_ += '\n';
-      } else if (name == "nbSpace" || name == "fwSpace") {
-        out_ += ' ';
-      } else if (name == "hyphen") {
-        out_ += '-';
+      char plain = name == "tab" ? '\t' : name == "lineBreak" ? '\n' : name == "nbSpace" || name == "fwSpace" ? ' '
+                   : name == "hyphen" ? '-' : '\0';
+      if (plain != '\0') {
+        budget_.add_output(1);
+        put(plain);
       }
     }
   }
 
+  void put(char c) {
+    reserve_held(out_, out_.size() + 1, hold_);
+    out_ += c;
+  }
+
   std::string& out_;
+  Hold& hold_;
   Budget& budget_;
   std::size_t paragraphs_ = 0;
 };
@@ -209,17 +220,21 @@ bool sniff_hwpx(std::string_view head) { return head.substr(0, ZIP_MAGIC.size())
 
 RawText read_hwpx(const Input& input, Budget& budget) {
   const bool declared = declares_hwpx(input.bytes);
-  std::optional<ZipArchive> zip = ZipArchive::open(input.bytes);
+  std::optional<ZipArchive> zip = ZipArchive::open(input.bytes, budget);
   if (!zip) {
     if (declared) fail_corrupt("ZIP 구조가 잘못되었습니다");
     not_hwpx();
   }
-  std::optional<std::string> mimetype = zip->read("mimetype", budget, 256);
-  if (!mimetype || common::trim(*mimetype) != HWPX_MIMETYPE) not_hwpx();
-
+  {
+    Hold hold(budget);
+    std::optional<std::string> mimetype = zip->read("mimetype", hold, 256);
+    if (!mimetype || common::trim(*mimetype) != HWPX_MIMETYPE) not_hwpx();
+  }
   // A document saved with a password lists how its parts are encrypted.
-  if (std::optional<std::string> manifest = zip->read(ENCRYPTION_MANIFEST, budget)) {
-    if (manifest->find("encryption-data") != std::string::npos) {
+  {
+    Hold hold(budget);
+    std::optional<std::string> manifest = zip->read(ENCRYPTION_MANIFEST, hold);
+    if (manifest && manifest->find("encryption-data") != std::string::npos) {
       throw Failure(Status::encrypted, std::string(REASON_ENCRYPTED));
     }
   }
@@ -228,14 +243,16 @@ RawText read_hwpx(const Input& input, Budget& budget) {
   if (sections.empty()) sections = numbered_sections(*zip);
   if (sections.empty()) fail_corrupt("본문 구역이 없습니다");
 
-  RawText raw;
+  RawText raw(budget);
   raw.units = sections.size();
-  SectionWalk walk(raw.text, budget);
+  SectionWalk walk(raw, budget);
   for (const std::string& name : sections) {
-    std::optional<std::string> xml = zip->read(name, budget);
+    Hold hold(budget);
+    std::optional<std::string> xml = zip->read(name, hold);
     if (!xml) fail_corrupt(name + "이 없습니다");
+    XmlMemoryScope memory(budget);
     pugi::xml_document doc;
-    parse_xml(doc, *xml, name);
+    parse_xml(doc, *xml, name, memory, budget);
     check_depth(doc, budget.limits().max_xml_depth, name);
     walk.paragraphs_below(doc);
     budget.check_time();

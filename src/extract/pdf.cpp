@@ -100,15 +100,14 @@ fs::path worker_input(const Input& input, const platform::TempDir& dir) {
   return copy;
 }
 
-RawText raw_text(std::string text) {
-  RawText raw{std::move(text), 1};
+// Pages are separated by a character of their own, which ends a line.
+void split_pages(RawText& raw) {
   for (char& c : raw.text) {
     if (c == pdf_worker::PAGE_SEPARATOR) {
       c = '\n';
       ++raw.units;
     }
   }
-  return raw;
 }
 
 }  // namespace
@@ -150,10 +149,14 @@ RawText read_pdf(const Input& input, Budget& budget) {
   if (limits.max_output_chars <= SIZE_MAX / MAX_UTF8_BYTES && size > limits.max_output_chars * MAX_UTF8_BYTES) {
     budget.add_output(limits.max_output_chars + 1);
   }
+  RawText raw(budget);
+  raw.hold.set(size);
   std::optional<std::string> text = read_head(output, size, SIZE_MAX);
   if (!text) fail("PDF를 읽는 프로그램이 남긴 글자를 읽지 못했습니다");
   budget.add_output(common::count_code_points(*text));
-  return raw_text(std::move(*text));
+  raw.text = std::move(*text);
+  split_pages(raw);
+  return raw;
 }
 
 }  // namespace dashboard::extract

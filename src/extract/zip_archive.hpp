@@ -1,7 +1,8 @@
 // A ZIP archive over bytes in memory, through libzip, for the HWPX reader: the
 // names it holds and the content of one entry, unpacked a chunk at a time and
 // counted against the reading's budget, so an entry that claims one size and
-// expands to another (a zip bomb) stops at the budget.
+// expands to another (a zip bomb) stops at the budget. What libzip builds of
+// the central directory, and every entry read, is held against the budget.
 #pragma once
 
 #include <optional>
@@ -17,8 +18,10 @@ namespace dashboard::extract {
 
 class ZipArchive {
  public:
-  // Nothing when the bytes are no ZIP archive libzip can open.
-  static std::optional<ZipArchive> open(std::string_view bytes);
+  // Nothing when the bytes are no ZIP archive libzip can open. Throws Failure
+  // when what libzip may build of its directory does not fit the budget.
+  // REQUIRES: `bytes` and `budget` outlive the archive.
+  static std::optional<ZipArchive> open(std::string_view bytes, Budget& budget);
   ~ZipArchive();
   ZipArchive(ZipArchive&& other) noexcept;
   ZipArchive& operator=(ZipArchive&&) = delete;
@@ -27,15 +30,17 @@ class ZipArchive {
 
   std::vector<std::string> names() const;
   bool contains(std::string_view name) const;
-  // The entry's bytes, or nothing when there is no such entry. Throws Failure
-  // when it cannot be unpacked (corrupt, encrypted) or passes the budget;
-  // `at_most` caps what is read of it (the rest is not wanted).
-  std::optional<std::string> read(std::string_view name, Budget& budget,
+  // The entry's bytes, whose memory `hold` holds, or nothing when there is no
+  // such entry. Throws Failure when it cannot be unpacked (corrupt,
+  // encrypted) or passes the budget; `at_most` caps what is read of it (the
+  // rest is not wanted).
+  std::optional<std::string> read(std::string_view name, Hold& hold,
                                   std::size_t at_most = static_cast<std::size_t>(-1)) const;
 
  private:
-  explicit ZipArchive(struct zip* archive) : archive_(archive) {}
+  ZipArchive(struct zip* archive, Hold directory) : archive_(archive), directory_(std::move(directory)) {}
   struct zip* archive_;
+  Hold directory_;  // what libzip made of the central directory
 };
 
 }  // namespace dashboard::extract

@@ -23,8 +23,9 @@ CompoundFileImage two_streams() {
 }
 
 TEST(CompoundFile, ReadsStreamsByPathWhateverTheCase) {
+  Budget budget{Limits{}};
   CompoundFileImage image = two_streams();
-  CompoundFile file(image.bytes);
+  CompoundFile file(image.bytes, budget);
   ASSERT_TRUE(file.find("alpha"));
   EXPECT_EQ(file.read(*file.find("ALPHA")), std::string(1500, 'a'));
   EXPECT_EQ(file.read(*file.find("Dir/Beta")), std::string(700, 'b'));
@@ -39,7 +40,8 @@ TEST(CompoundFile, ReadsAFileCutInsideItsLastSector) {
   CompoundFileImage image = build_compound_file({{"Alpha", std::string(1500, 'a')}});
   // The stream's last sector holds 476 bytes of it; the rest is padding.
   image.bytes.resize(image.bytes.size() - 36);
-  CompoundFile file(image.bytes);
+  Budget budget{Limits{}};
+  CompoundFile file(image.bytes, budget);
   EXPECT_EQ(file.read(*file.find("Alpha")), std::string(1500, 'a'));
 }
 
@@ -59,8 +61,9 @@ TEST(CompoundFile, BrokenStructuresAreCorrupt) {
   for (const auto& c : cases) {
     CompoundFileImage image = two_streams();
     c.harm(image);
+    Budget budget{Limits{}};
     try {
-      CompoundFile file(image.bytes);
+      CompoundFile file(image.bytes, budget);
       for (const char* path : {"Alpha", "Dir/Beta", "Padding"}) file.read(*file.find(path));
       ADD_FAILURE() << c.what << ": read without complaint";
     } catch (const Failure& f) {
@@ -88,8 +91,9 @@ TEST(CompoundFile, BrokenHeadersAndDirectoriesAreCorrupt) {
   for (const auto& c : cases) {
     CompoundFileImage image = two_streams();
     c.harm(image);
+    Budget budget{Limits{}};
     try {
-      CompoundFile file(image.bytes);
+      CompoundFile file(image.bytes, budget);
       file.find("Dir/Beta");
       file.children(0);
       ADD_FAILURE() << c.what << ": read without complaint";

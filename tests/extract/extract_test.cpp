@@ -1,7 +1,8 @@
 // The extraction module as its callers see it: every sample document gives the
 // status its table says and a text that matches the reference text of an
 // independent extractor, the HWP and HWPX of one document give the same text,
-// and files that are no document, or no whole one, end in a reason.
+// files that are no document, or no whole one, end in a reason, and hostile
+// files of each kind stay within the memory the reading may hold at once.
 #include "extract/extract.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "common/utf8.hpp"
 #include "platform/paths.hpp"
 #include "support/document_fixtures.hpp"
+#include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_overlap.hpp"
 
@@ -171,6 +173,8 @@ TEST(Extract, EachLimitEndsTheReadingWithItsReason) {
       {"hwp inflated", hwp, with([](Limits& l) { l.max_expanded_bytes = 1000; }), "압축을 풀면 너무 커지는 파일입니다"},
       {"hwpx unpacked", hwpx, with([](Limits& l) { l.max_expanded_bytes = 1000; }), "압축을 풀면 너무 커지는 파일입니다"},
       {"hwp time", hwp, with([](Limits& l) { l.max_time = std::chrono::milliseconds(0); }), "문서를 읽는 데 시간이"},
+      {"hwp held", hwp, with([&](Limits& l) { l.max_held_bytes = hwp.size() + 1000; }), "문서를 읽는 데 메모리가"},
+      {"hwpx held", hwpx, with([&](Limits& l) { l.max_held_bytes = hwpx.size() + 1000; }), "문서를 읽는 데 메모리가"},
   };
   for (const auto& c : cases) {
     Result r = extract_bytes(c.bytes, "doc", c.options);
@@ -187,6 +191,93 @@ TEST(Extract, ADocumentWithoutLettersHasNoText) {
   EXPECT_EQ(r.reason, "문서에 글자가 없습니다 (그림만 있는 문서일 수 있습니다)");
   EXPECT_EQ(r.text, "- 1 -");
 }
+
+#ifdef _WIN32
+TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
+  GTEST_SKIP() << "POSIX only: a child's peak memory is read from wait4's resource usage";
+}
+#else
+// A ZIP whose central directory names one entry over and over, some 60
+// bytes a time: libzip makes some 250 bytes of each.
+std::string package_of_many_names(std::size_t bytes) {
+  std::string section = testing::hwpx_section("<hp:p><hp:run><hp:t>가</hp:t></hp:run></hp:p>");
+  std::string zip = testing::build_repeated_zip(
+      {{"mimetype", {"application/hwp+zip", "", 0, ""}}, {"Contents/section0.xml", {section, "", 0, ""}}});
+  const std::size_t end_record = zip.rfind("PK\x05\x06");
+  const std::size_t directory_at = zip.find("PK\x01\x02");
+  std::string entry = zip.substr(zip.find("PK\x01\x02", directory_at + 4), end_record);
+  entry.resize(entry.find("PK\x05\x06"));  // the section's entry, which points at its data
+  std::string directory = zip.substr(directory_at, end_record - directory_at);
+  std::size_t count = 2;
+  while (directory.size() < bytes) {
+    directory += entry;
+    ++count;
+  }
+  std::string out = zip.substr(0, directory_at) + directory;
+  // The zip64 end record and its locator, since the count passes 65,535.
+  auto put = [&](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const std::uint64_t zip64_at = out.size();
+  put(0x06064b50, 4), put(44, 8), put(45, 2), put(45, 2), put(0, 4), put(0, 4);
+  put(count, 8), put(count, 8), put(directory.size(), 8), put(directory_at, 8);
+  put(0x07064b50, 4), put(0, 4), put(zip64_at, 8), put(1, 4);
+  put(0x06054b50, 4), put(0, 4), put(0xFFFF, 2), put(0xFFFF, 2), put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4), put(0, 2);
+  return out;
+}
+
+// Each of these took from 672 MB to 1.3 GB before the reading counted what
+// it holds at once; papyrn-extract reads each in a process of its own, whose
+// peak the system reports. The limit plus 64 MB leaves room for the program
+// itself (some 10 MB) and what the allocator keeps.
+TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
+  constexpr std::uint32_t MB = 1 << 20;
+  const std::uint64_t most = Limits{}.max_held_bytes + 64 * MB;
+  const std::string paragraph = testing::hwp_record(66, 0, std::string(22, '\0'));
+  auto hwp_of = [](const testing::RepeatedText& section) {
+    return testing::build_compound_file(
+               {{"FileHeader", testing::hwp_file_header(0x1)}, {"BodyText/Section0", testing::deflate_repeated(section)}})
+        .bytes;
+  };
+  std::string nfc_expanding;  // U+1D160, which NFC makes three characters
+  for (int i = 0; i < 19'900'000; ++i) nfc_expanding += "\xF0\x9D\x85\xA0";
+  const std::string head = testing::hwpx_section("");
+  const std::string open_section = head.substr(0, head.size() - std::string_view("</hs:sec>").size());
+  const struct {
+    const char* what;
+    std::string name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"a paragraph of 511 MB in a file of 515 KB", "text_bomb.hwp",
+       hwp_of({paragraph + testing::hwp_record_header(67, 1, 511 * MB), std::string("A\0", 2), 511 * MB / 2, ""}),
+       "문서의 글자가 너무 많습니다 (2000만 자 초과)"},
+      {"a paragraph that NFC makes three times longer", "nfc.hwp",
+       hwp_of({paragraph + testing::hwp_record_header(67, 1, 4 * 19'900'000), std::string("\x34\xD8\x60\xDD", 4),
+               19'900'000, ""}),
+       "문서의 글자가 너무 많습니다 (2000만 자 초과)"},
+      {"a text file that NFC makes three times longer", "nfc.txt", nfc_expanding,
+       "문서의 글자가 너무 많습니다 (2000만 자 초과)"},
+      {"a section of 16 million empty elements", "tree.hwpx",
+       testing::build_repeated_zip({{"mimetype", {"application/hwp+zip", "", 0, ""}},
+                                    {"Contents/section0.xml", {open_section + "<hp:p>", "<a/>", 16 * MB, "</hp:p></hs:sec>"}}}),
+       "문서를 읽는 데 메모리가 너무 많이 필요합니다 (512MB 한도 초과)"},
+      {"a central directory of 1.6 million entries", "names.hwpx", package_of_many_names(95 * MB),
+       "문서를 읽는 데 메모리가 너무 많이 필요합니다 (512MB 한도 초과)"},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    fs::path file = dir / c.name;
+    testing::write_text(file, c.bytes);
+    testing::PeakRun run = testing::run_for_peak({DASHBOARD_BIN_DIR "/papyrn-extract", platform::path_to_utf8(file)});
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_NE(run.output.find("\"reason\": \"" + std::string(c.reason) + "\""), std::string::npos)
+        << c.what << ": " << run.output.substr(0, 300);
+    EXPECT_LE(run.peak_bytes, most) << c.what << ": " << (run.peak_bytes >> 20) << " MB at the peak";
+    fs::remove(file);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace dashboard::extract

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.hpp"
 #include "extract/format.hpp"
 #include "support/document_fixtures.hpp"
 
@@ -63,12 +64,31 @@ TEST(HwpParagraphText, ControlsBecomeTheirCharactersOrNothing) {
       {"header, footnote, section controls", hwp_control(2) + hwp_control(16) + u"본문" + hwp_control(17), "본문"},
       {"surrogate pair", u"\xD840\xDC00", "\xF0\xA0\x80\x80"},
       {"lone surrogates", u"a\xD840z\xDC00", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+      {"lone high surrogate before a control", u"가\xD840" + hwp_control(11) + u"끝\xD840", "가\xEF\xBF\xBD끝\xEF\xBF\xBD"},
       {"control cut at the end", u"끝" + hwp_control(11).substr(0, 3), "끝"},
   };
   for (const auto& c : cases) {
-    std::string out;
-    append_paragraph_text(out, utf16le(c.units));
-    EXPECT_EQ(out, c.text) << c.what;
+    const std::string data = utf16le(c.units);
+    std::string whole;
+    ParagraphText paragraph;
+    std::size_t chars = paragraph.append(whole, data);
+    chars += paragraph.finish(whole);
+    EXPECT_EQ(whole, c.text) << c.what;
+    EXPECT_EQ(chars, common::count_code_points(c.text)) << c.what;
+    // Cut anywhere, even inside a unit, a pair or a control, the pieces give
+    // the same text.
+    for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+      for (std::size_t second = cut; second <= data.size(); ++second) {
+        std::string pieces;
+        ParagraphText fed;
+        std::size_t counted = fed.append(pieces, std::string_view(data).substr(0, cut));
+        counted += fed.append(pieces, std::string_view(data).substr(cut, second - cut));
+        counted += fed.append(pieces, std::string_view(data).substr(second));
+        counted += fed.finish(pieces);
+        ASSERT_EQ(pieces, c.text) << c.what << ", cut at bytes " << cut << " and " << second;
+        ASSERT_EQ(counted, chars) << c.what << ", cut at bytes " << cut << " and " << second;
+      }
+    }
   }
 }
 

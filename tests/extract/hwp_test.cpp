@@ -1,7 +1,8 @@
 // The HWP reader's rules, each on a document made for it: the FileHeader's
 // verdicts, sections in numeric order, the text of controls after their
-// paragraph, compressed sections and their failures, and the distribution
-// document read from its ViewText, never from the notice in its BodyText.
+// paragraph, compressed sections and their failures, what a section holds
+// counted as it arrives, and the distribution document read from its
+// ViewText, never from the notice in its BodyText.
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
@@ -16,6 +17,8 @@ using testing::build_hwp_file;
 using testing::hwp_control;
 using testing::hwp_paragraph;
 using testing::hwp_record;
+using testing::hwp_record_header;
+using testing::utf16le;
 using testing::HwpFileSpec;
 
 constexpr std::uint16_t CTRL_HEADER = 71;
@@ -93,6 +96,45 @@ TEST(HwpReader, ADeflateStreamThatExpandsWithoutEndStopsAtTheLimit) {
   Result r = extract_bytes(build_hwp_file({{{"Section0", records}}, 0x1}), "bomb.hwp", options);
   EXPECT_EQ(r.status, Status::failed);
   EXPECT_EQ(r.reason, "압축을 풀면 너무 커지는 파일입니다 (8MB 초과)");
+}
+
+// Sections of hundreds of megabytes, deflated to kilobytes, against limits
+// made for each: what a section holds is counted as it arrives, so a record
+// that is no text costs nothing, a text stops at the character limit within
+// the first megabytes, and a text that fits the characters but not the
+// memory stops at the memory.
+TEST(HwpReader, WhatASectionHoldsIsCountedAsItArrives) {
+  constexpr std::uint32_t MB = 1 << 20;
+  const std::string paragraph = hwp_record(66, 0, std::string(22, '\0'));
+  const struct {
+    const char* what;
+    testing::RepeatedText section;
+    std::size_t max_chars;
+    std::uint64_t max_held;
+    Status status;
+    const char* reason;
+  } cases[] = {
+      {"a record of 256 MB that is no text",
+       {hwp_record_header(0x50, 0, 256 * MB), std::string(1, '\0'), 256 * MB, paragraph + hwp_record(67, 1, utf16le(u"끝"))},
+       20'000'000, 8 * MB, Status::ok, ""},
+      {"a paragraph of 128 million characters",
+       {paragraph + hwp_record_header(67, 1, 256 * MB), std::string("A\0", 2), 128 * MB, ""},
+       1'000'000, 8 * MB, Status::failed, "문서의 글자가 너무 많습니다 (100만 자 초과)"},
+      {"a paragraph whose text does not fit the memory",
+       {paragraph + hwp_record_header(67, 1, 8 * MB), std::string("A\0", 2), 4 * MB, ""},
+       20'000'000, 2 * MB, Status::failed, "문서를 읽는 데 메모리가 너무 많이 필요합니다 (2MB 한도 초과)"},
+  };
+  for (const auto& c : cases) {
+    std::string file = testing::build_compound_file({{"FileHeader", testing::hwp_file_header(0x1)},
+                                                     {"BodyText/Section0", testing::deflate_repeated(c.section)}})
+                           .bytes;
+    Options options;
+    options.limits.max_output_chars = c.max_chars;
+    options.limits.max_held_bytes = c.max_held;
+    Result r = extract_bytes(file, "bomb.hwp", options);
+    EXPECT_EQ(status_name(r.status), status_name(c.status)) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.reason, c.reason) << c.what;
+  }
 }
 
 TEST(HwpReader, TheFileHeaderDecidesWhatCanBeRead) {

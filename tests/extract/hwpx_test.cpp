@@ -1,7 +1,8 @@
 // The HWPX reader's rules, each on a package made for it: the mimetype, the
 // spine's order and the numeric fallback, the characters of hp:t, objects'
 // paragraphs after their own, a password-protected package, and the hostile
-// forms: an entry that expands past the limit, XML nested too deep.
+// forms: an entry that expands past the limit, XML nested too deep, trees,
+// directories and texts that would take more memory than the limit.
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
@@ -99,6 +100,45 @@ TEST(HwpxReader, AnEntryThatExpandsPastTheLimitStops) {
   Result r = extract_bytes(build_hwpx({{"Contents/section0.xml", bomb}}, {}), "bomb.hwpx", options);
   EXPECT_EQ(r.status, Status::failed);
   EXPECT_EQ(r.reason, "압축을 풀면 너무 커지는 파일입니다 (8MB 초과)");
+}
+
+// What a package makes in memory beyond its bytes, against limits made for
+// it: a section's tree, some eighteen times a text of empty elements;
+// libzip's directory, some hundreds of bytes an entry; a text element.
+TEST(HwpxReader, WhatAPackageMakesInMemoryIsHeld) {
+  constexpr std::uint32_t MB = 1 << 20;
+  const testing::RepeatedText mimetype{"application/hwp+zip", "", 0, ""};
+  const std::string head = hwpx_section("");
+  const std::string open = head.substr(0, head.size() - std::string_view("</hs:sec>").size());
+  std::vector<std::pair<std::string, testing::RepeatedText>> many_entries{
+      {"mimetype", mimetype}, {"Contents/section0.xml", {open + "<hp:p><hp:run><hp:t>가</hp:t></hp:run></hp:p></hs:sec>", "", 0, ""}}};
+  for (int i = 0; i < 20'000; ++i) many_entries.push_back({"BinData/image" + std::to_string(i) + ".png", {}});
+  const struct {
+    const char* what;
+    std::string package;
+    std::uint64_t max_held;
+    Status status;
+    const char* reason;
+  } cases[] = {
+      {"a tree of a million empty elements",
+       testing::build_repeated_zip({{"mimetype", mimetype}, {"Contents/section0.xml", {open + "<hp:p>", "<a/>", 1 << 20, "</hp:p></hs:sec>"}}}),
+       32 * MB, Status::failed, "문서를 읽는 데 메모리가 너무 많이 필요합니다 (32MB 한도 초과)"},
+      {"the same tree within the limit",
+       testing::build_repeated_zip({{"mimetype", mimetype}, {"Contents/section0.xml", {open + "<hp:p>", "<a/>", 1 << 20, "</hp:p></hs:sec>"}}}),
+       512 * MB, Status::no_text, "문서에 글자가 없습니다 (그림만 있는 문서일 수 있습니다)"},
+      {"a directory of 20,000 entries", testing::build_repeated_zip(many_entries), 16 * MB, Status::failed,
+       "문서를 읽는 데 메모리가 너무 많이 필요합니다 (16MB 한도 초과)"},
+      {"a text element of 16 MB",
+       testing::build_repeated_zip({{"mimetype", mimetype}, {"Contents/section0.xml", {open + "<hp:p><hp:run><hp:t>", "A", 16 * MB, "</hp:t></hp:run></hp:p></hs:sec>"}}}),
+       24 * MB, Status::failed, "문서를 읽는 데 메모리가 너무 많이 필요합니다 (24MB 한도 초과)"},
+  };
+  for (const auto& c : cases) {
+    Options options;
+    options.limits.max_held_bytes = c.max_held;
+    Result r = extract_bytes(c.package, "doc.hwpx", options);
+    EXPECT_EQ(status_name(r.status), status_name(c.status)) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.reason, c.reason) << c.what;
+  }
 }
 
 TEST(HwpxReader, XmlNestedAMillionDeepIsRefused) {

@@ -1,10 +1,12 @@
 // The one form of every text: NFC with archaic Hangul kept as jamo, Hancom's
-// private-use letters, controls and line ends, and the lines themselves.
+// private-use letters, controls and line ends, and the lines themselves; and
+// the memory and characters that NFC adds, held and counted.
 #include "extract/normalize.hpp"
 
 #include <gtest/gtest.h>
 
 #include "common/utf8.hpp"
+#include "extract/format.hpp"
 
 namespace dashboard::extract {
 namespace {
@@ -25,6 +27,8 @@ TEST(NormalizeText, GivesOneFormForEveryText) {
       {"trailing blanks trimmed, leading kept", "  가  \t\n나\xC2\xA0\xE3\x80\x80", "  가\n나"},
       {"blank runs become one", "\n\n가\n\n\n \t\n나\n\n", "가\n\n나"},
       {"invalid bytes replaced", "a\xFF" "b\xED\xA0\x80", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"invalid bytes after what was already cleaned", "\xEF\x94\xBA\r\n\x01" "b\xC0\xAF" "c\r\n" "d\xEF\x94\xBA",
+       "한\nb\xEF\xBF\xBD\xEF\xBF\xBD" "c\nd한"},
       {"only blanks", " \n\t\n", ""},
   };
   for (const auto& c : cases) {
@@ -32,6 +36,45 @@ TEST(NormalizeText, GivesOneFormForEveryText) {
     EXPECT_EQ(out, c.text) << c.what;
     EXPECT_TRUE(common::is_valid_utf8(out)) << c.what;
     EXPECT_EQ(normalize_text(out), out) << c.what << " (twice)";
+  }
+}
+
+// NFC may make a text longer: U+1D160 becomes three code points of four
+// bytes. Its copy is held before it is made and the characters it adds are
+// counted, so neither passes its limit.
+TEST(NormalizeHeld, WhatNfcAddsIsHeldAndCounted) {
+  std::string expanding;
+  for (int i = 0; i < 1000; ++i) expanding += "\xF0\x9D\x85\xA0";
+  const std::string normal = normalize_text(expanding);
+  ASSERT_EQ(normal.size(), 12'000u);
+  const struct {
+    const char* what;
+    std::size_t max_chars;
+    std::uint64_t max_held;
+    const char* reason;  // empty: read
+  } cases[] = {
+      {"within both", 3000, 1 << 20, ""},
+      {"the added characters pass the limit", 2999, 1 << 20, "문서의 글자가 너무 많습니다"},
+      {"the copy does not fit beside the text", 3000, 15'000, "문서를 읽는 데 메모리가 너무 많이 필요합니다"},
+  };
+  for (const auto& c : cases) {
+    Limits limits;
+    limits.max_output_chars = c.max_chars;
+    limits.max_held_bytes = c.max_held;
+    Budget budget(limits);
+    budget.add_output(1000);  // what the reader counted as it read
+    std::string text = expanding;
+    Hold hold(budget, text.capacity());
+    try {
+      normalize_held(text, hold);
+      EXPECT_EQ(c.reason, std::string()) << c.what;
+      EXPECT_EQ(text, normal) << c.what;
+      EXPECT_EQ(hold.bytes(), text.capacity()) << c.what;
+      EXPECT_EQ(budget.held(), text.capacity()) << c.what << ": the old text is given back";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.reason.rfind(c.reason, 0), 0u) << c.what << ": " << f.reason;
+      EXPECT_NE(std::string(c.reason), "") << c.what << ": " << f.reason;
+    }
   }
 }
 

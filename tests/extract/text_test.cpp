@@ -1,4 +1,5 @@
-// Plain text files: the encodings a Korean PC writes, and what is no text.
+// Plain text files: the encodings a Korean PC writes, what is no text, and
+// the memory a decoding holds.
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
@@ -49,6 +50,20 @@ TEST(TextReader, WhatDoesNotDecodeCleanlyIsNoText) {
   }
   Result blank = extract_bytes(" \r\n", "blank.txt");
   EXPECT_EQ(blank.status, Status::no_text);
+}
+
+// The file, its UTF-16 and its UTF-8 are held together for a moment: a code
+// page's text of 2 MB takes 6 MB before its UTF-8 is made.
+TEST(TextReader, ADecodingPastTheMemoryLimitStops) {
+  std::string cp949;
+  for (int i = 0; i < 1 << 20; ++i) cp949 += "\xB0\xA1";  // 가
+  Options options;
+  options.limits.max_held_bytes = 5u << 20;
+  Result r = extract_bytes(cp949, "big.txt", options);
+  EXPECT_EQ(r.status, Status::failed);
+  EXPECT_EQ(r.reason, "문서를 읽는 데 메모리가 너무 많이 필요합니다 (5MB 한도 초과)");
+  options.limits.max_held_bytes = 12u << 20;
+  EXPECT_EQ(extract_bytes(cp949, "big.txt", options).status, Status::ok);
 }
 
 }  // namespace

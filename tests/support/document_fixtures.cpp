@@ -1,11 +1,13 @@
 // The fixture builders: a compound-file writer that lays the FAT, the
 // directory and the streams out in that order, HWP's FileHeader and records,
-// zlib's raw deflate, and libzip writing a package into a temporary file.
+// zlib's raw deflate, libzip writing a package into a temporary file, and a
+// ZIP writer of our own for entries too large to hold.
 #include "support/document_fixtures.hpp"
 
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/paths.hpp"
@@ -150,17 +152,19 @@ std::size_t directory_entry_offset(const CompoundFileImage& image, std::uint32_t
   return (image.directory_sector + 1) * SECTOR + static_cast<std::size_t>(index) * 128;
 }
 
-std::string hwp_record(std::uint16_t tag, std::uint16_t level, std::string_view data) {
+std::string hwp_record_header(std::uint16_t tag, std::uint16_t level, std::uint32_t size) {
   std::string out(4, '\0');
-  bool extended = data.size() >= 0xFFF;
-  std::uint32_t size = extended ? 0xFFF : static_cast<std::uint32_t>(data.size());
-  put_u32(out, 0, static_cast<std::uint32_t>(tag) | static_cast<std::uint32_t>(level) << 10 | size << 20);
+  bool extended = size >= 0xFFF;
+  put_u32(out, 0, static_cast<std::uint32_t>(tag) | static_cast<std::uint32_t>(level) << 10 | (extended ? 0xFFFu : size) << 20);
   if (extended) {
     out.resize(8);
-    put_u32(out, 4, static_cast<std::uint32_t>(data.size()));
+    put_u32(out, 4, size);
   }
-  out += data;
   return out;
+}
+
+std::string hwp_record(std::uint16_t tag, std::uint16_t level, std::string_view data) {
+  return hwp_record_header(tag, level, static_cast<std::uint32_t>(data.size())) + std::string(data);
 }
 
 std::string utf16le(std::u16string_view text) {
@@ -184,34 +188,160 @@ std::u16string hwp_control(char16_t code) {
   return std::u16string{code, u'l', u'b', u't', u' ', 0, 0, code};
 }
 
-std::string deflate_raw(std::string_view data) {
+namespace {
+
+// One part of a deflate stream: Z_FULL_FLUSH ends it on a byte boundary with
+// nothing referring back past its start, so parts may follow one another;
+// Z_FINISH ends the stream.
+std::string deflate_part(std::string_view data, int flush) {
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("deflateInit2");
   }
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, Z_FINISH);
+  int rc = deflate(&z, flush);
   out.resize(z.total_out);
   deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  if (rc != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0) {
+    throw std::runtime_error("deflate");
+  }
   return out;
 }
 
-std::string build_hwp_file(const HwpFileSpec& spec) {
+}  // namespace
+
+std::string deflate_raw(std::string_view data) { return deflate_part(data, Z_FINISH); }
+
+std::string hwp_file_header(std::uint32_t flags, std::uint8_t major, std::uint8_t minor) {
   std::string header(256, '\0');
   header.replace(0, 17, "HWP Document File");
-  put_u32(header, 32, static_cast<std::uint32_t>(spec.major) << 24 | static_cast<std::uint32_t>(spec.minor) << 16 |
-                          0x0300);
-  put_u32(header, 36, spec.flags);
-  std::vector<std::pair<std::string, std::string>> streams{{"FileHeader", header}, {"DocInfo", ""}};
+  put_u32(header, 32, static_cast<std::uint32_t>(major) << 24 | static_cast<std::uint32_t>(minor) << 16 | 0x0300);
+  put_u32(header, 36, flags);
+  return header;
+}
+
+std::string build_hwp_file(const HwpFileSpec& spec) {
+  std::vector<std::pair<std::string, std::string>> streams{{"FileHeader", hwp_file_header(spec.flags, spec.major, spec.minor)},
+                                                           {"DocInfo", ""}};
   for (const auto& [name, records] : spec.sections) {
     streams.emplace_back(spec.storage + "/" + name, (spec.flags & 1) ? deflate_raw(records) : records);
   }
   return build_compound_file(streams).bytes;
+}
+
+namespace {
+
+constexpr std::size_t REPEATED_BLOCK = 1 << 20;
+
+// The pieces that make one block, and how many blocks and pieces left over
+// the text has.
+struct Blocks {
+  std::string block;
+  std::size_t count = 0;
+  std::size_t rest = 0;
+};
+
+Blocks blocks_of(const RepeatedText& text) {
+  Blocks b;
+  if (text.piece.empty()) return b;
+  std::size_t per_block = std::max<std::size_t>(1, REPEATED_BLOCK / text.piece.size());
+  for (std::size_t i = 0; i < std::min(per_block, text.times); ++i) b.block += text.piece;
+  b.count = text.times / per_block;
+  b.rest = text.times % per_block;
+  return b;
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::uint32_t crc_of(const RepeatedText& text, std::uint64_t& size) {
+  Blocks b = blocks_of(text);
+  auto crc_bytes = [](std::string_view s) {
+    return crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+  };
+  uLong crc = crc_bytes(text.prefix);
+  const uLong block_crc = crc_bytes(b.block);
+  for (std::size_t i = 0; i < b.count; ++i) crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(b.block.size()));
+  std::string tail = repeat(text.piece, b.rest) + text.suffix;
+  crc = crc32_combine(crc, crc_bytes(tail), static_cast<z_off_t>(tail.size()));
+  size = text.prefix.size() + std::uint64_t{b.block.size()} * b.count + tail.size();
+  return static_cast<std::uint32_t>(crc);
+}
+
+void append_u16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+void append_u32(std::string& out, std::uint32_t v) {
+  append_u16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+  append_u16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::string deflate_repeated(const RepeatedText& text) {
+  Blocks b = blocks_of(text);
+  std::string out = deflate_part(text.prefix, Z_FULL_FLUSH);
+  const std::string block = deflate_part(b.block, Z_FULL_FLUSH);
+  out.reserve(out.size() + block.size() * b.count + 64);
+  for (std::size_t i = 0; i < b.count; ++i) out += block;
+  out += deflate_part(repeat(text.piece, b.rest) + text.suffix, Z_FINISH);
+  return out;
+}
+
+std::string build_repeated_zip(const std::vector<std::pair<std::string, RepeatedText>>& entries) {
+  std::string out, directory;
+  for (const auto& [name, text] : entries) {
+    const bool stored = name == "mimetype" || (text.prefix.empty() && text.times == 0 && text.suffix.empty());
+    std::uint64_t size = 0;
+    const std::uint32_t crc = crc_of(text, size);
+    const std::string data = stored ? text.prefix : deflate_repeated(text);
+    if (size > 0xFFFFFFFFu || out.size() > 0xFFFFFFFFu) throw std::invalid_argument("fixture too large for ZIP without zip64");
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    auto header = [&](std::string& to, bool central) {
+      append_u32(to, central ? 0x02014b50 : 0x04034b50);
+      if (central) append_u16(to, 20);  // made by
+      append_u16(to, 20);              // needed to extract
+      append_u16(to, 0x0800);          // the name is UTF-8
+      append_u16(to, stored ? 0 : 8);
+      append_u32(to, 0);  // time and date
+      append_u32(to, crc);
+      append_u32(to, static_cast<std::uint32_t>(data.size()));
+      append_u32(to, static_cast<std::uint32_t>(size));
+      append_u16(to, static_cast<std::uint16_t>(name.size()));
+      append_u16(to, 0);  // extra field
+      if (central) {
+        append_u16(to, 0);  // comment
+        append_u16(to, 0);  // disk
+        append_u16(to, 0);  // internal attributes
+        append_u32(to, 0);  // external attributes
+        append_u32(to, offset);
+      }
+      to += name;
+    };
+    header(out, false);
+    out += data;
+    header(directory, true);
+  }
+  const std::uint32_t directory_at = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  append_u32(out, 0x06054b50);
+  append_u32(out, 0);  // disks
+  append_u16(out, static_cast<std::uint16_t>(entries.size()));
+  append_u16(out, static_cast<std::uint16_t>(entries.size()));
+  append_u32(out, static_cast<std::uint32_t>(directory.size()));
+  append_u32(out, directory_at);
+  append_u16(out, 0);  // comment
+  return out;
 }
 
 std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -32,12 +32,17 @@ std::size_t directory_entry_offset(const CompoundFileImage& image, std::uint32_t
 
 // One HWP record; data of 0xFFF bytes or more gets the extended size.
 std::string hwp_record(std::uint16_t tag, std::uint16_t level, std::string_view data);
+// The header alone of a record whose data is `size` bytes.
+std::string hwp_record_header(std::uint16_t tag, std::uint16_t level, std::uint32_t size);
 // UTF-16LE of `text`, for PARA_TEXT data; control codes go in as char16_t.
 std::string utf16le(std::u16string_view text);
 // A paragraph at `level`: its header, and its text when there is any.
 std::string hwp_paragraph(std::uint16_t level, std::u16string_view text);
 // An inline or extended control of eight units, as PARA_TEXT holds it.
 std::u16string hwp_control(char16_t code);
+
+// HWP's FileHeader stream: the signature, version major.minor.3.0, `flags`.
+std::string hwp_file_header(std::uint32_t flags, std::uint8_t major = 5, std::uint8_t minor = 0);
 
 struct HwpFileSpec {
   std::vector<std::pair<std::string, std::string>> sections;  // name below the storage ("Section0") and its records
@@ -49,6 +54,24 @@ std::string build_hwp_file(const HwpFileSpec& spec);
 
 // Raw deflate (no header) of `data`.
 std::string deflate_raw(std::string_view data);
+
+// Content too large to hold in a test, described instead: `prefix`, then
+// `piece` `times` over, then `suffix`.
+struct RepeatedText {
+  std::string prefix;
+  std::string piece;
+  std::size_t times = 0;
+  std::string suffix;
+};
+// Its raw deflate, made without the whole in memory: a block of pieces is
+// deflated once and repeated, each part flushed so that none refers back
+// past its start. Hundreds of megabytes deflate to some hundred kilobytes.
+std::string deflate_repeated(const RepeatedText& text);
+
+// A ZIP archive of `entries` in order, written by hand so that they may be
+// large: each deflated with deflate_repeated, except empty ones and a first
+// entry named "mimetype", which are stored (the latter as HWPX wants).
+std::string build_repeated_zip(const std::vector<std::pair<std::string, RepeatedText>>& entries);
 
 // A ZIP archive of `entries` in order, each deflated, except a first entry
 // named "mimetype", which is stored as the HWPX package wants.
