@@ -58,4 +58,10 @@ Result extract_file(const std::filesystem::path& path, const Options& options = 
 // tells whether a file that is no document may be read as plain text (.txt).
 Result extract_bytes(std::string_view bytes, std::string_view name, const Options& options = {});
 
+// Removes the temporary folders in which a process of this user that has since
+// ended (killed, or its machine switched off) was reading a PDF: the document's
+// text stands in them before any filter. A running reading's folder stays.
+// Never throws.
+void remove_stale_work_dirs() noexcept;
+
 }  // namespace dashboard::extract

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr bool WITH_PDF = DASHBOARD_WITH_PDF;
 constexpr std::string_view WORKER_NAME = "papyrn-extract" DASHBOARD_EXECUTABLE_SUFFIX;
+// The folder of one reading: the file handed to the worker and the text it writes.
+constexpr std::string_view WORK_DIR_PREFIX = "papyrn-pdf-";
 
 constexpr std::string_view REASON_NO_PDF = "PDF를 읽는 기능 없이 만든 프로그램이라 PDF를 읽을 수 없습니다";
 constexpr std::string_view REASON_CUT =
@@ -125,7 +127,7 @@ RawText read_pdf(const Input& input, Budget& budget) {
     fail("PDF를 읽는 papyrn-extract가 프로그램 옆에 없습니다 (" + platform::path_to_utf8(worker) + ")");
   }
 
-  platform::TempDir dir("papyrn-pdf-");
+  platform::TempDir dir(WORK_DIR_PREFIX);
   fs::path output = dir / "text";
   pdf_worker::Call call{limits.pdf_worker_memory_bytes, platform::path_to_utf8(worker_input(input, dir)),
                         platform::path_to_utf8(output)};
@@ -158,5 +160,7 @@ RawText read_pdf(const Input& input, Budget& budget) {
   split_pages(raw);
   return raw;
 }
+
+void remove_stale_work_dirs() noexcept { platform::remove_stale_temp_dirs({WORK_DIR_PREFIX}); }
 
 }  // namespace dashboard::extract

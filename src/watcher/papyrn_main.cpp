@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "common/utf8.hpp"
+#include "extract/extract.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/platform.hpp"
 #include "server/server_config.hpp"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   auto config = dashboard::server::load_config_or_report(std::cerr);
   if (!config) return 1;
   dashboard::server::remove_stale_temporary_files(config->settings);
+  dashboard::extract::remove_stale_work_dirs();
   dashboard::watcher::WatcherSettings settings;
   try {
     settings = dashboard::watcher::watcher_settings_from_environment(config->settings);

@@ -301,13 +301,22 @@ TEST_F(WatcherWithAi, AKilledRewritesLeftoversAreRemovedAtStart) {
   const auto dead_text = state / "converted" / ("공문.0123456789ab.hwp.txt.tmp-" + gone + "-3");
   const auto kept = state / "converted" / "공문.0123456789ab.hwp.txt";
   const auto live = state / "converted" / ("다른.txt.tmp-" + std::to_string(running.pid()) + "-0");
-  for (const auto& file : {dead_copy, dead_text, kept, live}) testing::write_text(file, "가려진 본문");
+  // A PDF read by a killed watcher left its worker's folder, with the text
+  // before any filter, in the temporary folder.
+  const auto tmp = dir / "tmp";
+  env["TMPDIR"] = platform::path_to_utf8(tmp);
+  const auto dead_pdf = tmp / ("papyrn-pdf-" + gone + "-a1b2c3") / "text";
+  const auto live_pdf = tmp / ("papyrn-pdf-" + std::to_string(running.pid()) + "-d4e5f6") / "text";
+  for (const auto& file : {dead_pdf, live_pdf}) std::filesystem::create_directories(file.parent_path());
+  for (const auto& file : {dead_copy, dead_text, kept, live, dead_pdf, live_pdf}) testing::write_text(file, "가려진 본문");
   start();
   ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
   EXPECT_FALSE(std::filesystem::exists(dead_copy));
   EXPECT_FALSE(std::filesystem::exists(dead_text));
   EXPECT_TRUE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::exists(live)) << "a running process's rewrite stays";
+  EXPECT_FALSE(std::filesystem::exists(dead_pdf.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(live_pdf));
 }
 
 TEST_F(WatcherWithAi, EncryptedDocumentFailsWithItsReasonAndNoAiCall) {

@@ -53,8 +53,14 @@ void write_all(int fd, std::string_view data, const std::filesystem::path& path)
   }
 }
 
+// Room for the whole file is taken at once where its size is known, so that a
+// large file is not held twice while the string doubles.
 std::string read_all(int fd, std::size_t max_bytes, const std::filesystem::path& path) {
   std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), max_bytes));
+  }
   char buffer[65536];
   while (out.size() < max_bytes) {
     ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - out.size()));
