@@ -69,6 +69,15 @@ class WatcherWithAi : public testing::WatcherProgram {
     for (const auto& entry : std::filesystem::directory_iterator(calls)) out.push_back(testing::read_text(entry.path()));
     return out;
   }
+  // Starts the watcher again over the same folder: after more than a scan,
+  // still `n` rows, each from one AI call.
+  void expect_a_restart_to_add_nothing(std::size_t n) {
+    start();
+    ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(rows().size(), n) << output();
+    EXPECT_EQ(ai_inputs().size(), n);
+  }
   // How often `text` stands in what the watcher printed so far.
   std::size_t times_printed(const std::string& text) {
     std::string all = output();
@@ -247,13 +256,7 @@ TEST_F(WatcherWithAi, OddNamesAreRecordedOnceAndShownSafely) {
   EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "no escape sequence reaches the console";
   EXPECT_NE(printed.find("a\\x1b[2Jb\\x0a12:00:00  가짜.txt  요약 완료.txt  요약 완료"), std::string::npos) << printed;
   EXPECT_EQ(stop(), 0);
-
-  // A restart knows every one of them.
-  start();
-  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(rows().size(), 3u) << output();
-  EXPECT_EQ(ai_inputs().size(), 3u);
+  expect_a_restart_to_add_nothing(3);  // it knows every one of them
 }
 
 // A power cut in the middle of the ledger's last line: the next start cuts the
@@ -371,12 +374,7 @@ TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNot
   EXPECT_EQ(list[2].filename, "공문.txt");
   EXPECT_NE(*list[2].backup_path, *list[0].backup_path);
   EXPECT_EQ(stop(), 0);
-
-  start();
-  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(rows().size(), 3u) << output();
-  EXPECT_EQ(ai_inputs().size(), 3u);
+  expect_a_restart_to_add_nothing(3);
 }
 
 TEST_F(WatcherWithAi, KilledDuringABatchOfTwentyLeavesExactlyOneRowPerFileAfterRestart) {
