@@ -28,7 +28,8 @@ RecordStream::RecordStream(std::string_view stream, bool compressed, Budget& bud
 
 bool RecordStream::fill(std::size_t wanted) {
   if (window_.size() >= wanted || !inflater_) return window_.size() >= wanted;
-  std::memmove(buffer_.data(), window_.data(), window_.size());
+  // An empty window may have no data at all (before the first fill).
+  if (!window_.empty()) std::memmove(buffer_.data(), window_.data(), window_.size());
   std::size_t have = window_.size();
   while (have < wanted) {
     std::size_t got = inflater_->read(buffer_.data() + have, buffer_.size() - have);

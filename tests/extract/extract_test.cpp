@@ -231,6 +231,10 @@ std::string package_of_many_names(std::size_t bytes) {
 // peak the system reports. The limit plus 64 MB leaves room for the program
 // itself (some 10 MB) and what the allocator keeps.
 TEST(ExtractMemory, HostileFilesStayWithinTheMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory (shadow, quarantine) is no figure of the reader's";
+#endif
+  if (!testing::can_measure_peaks()) GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
   constexpr std::uint32_t MB = 1 << 20;
   const std::uint64_t most = Limits{}.max_held_bytes + 64 * MB;
   const std::string paragraph = testing::hwp_record(66, 0, std::string(22, '\0'));

@@ -1,6 +1,9 @@
-// A child's peak resident set from wait4, which reports the usage of that
-// child alone (RUSAGE_CHILDREN would give the largest of every child the
-// test process ever reaped).
+// A child's peak resident set as GNU time reports it. Not our own wait4: a
+// child that posix_spawn starts shares this process's memory until its exec,
+// and Linux carries the larger of that and the program's own into the child's
+// ru_maxrss, so a test process that holds the hostile files it wrote would
+// raise every figure to its own size. time forks the program from its own
+// small process and reads the program's figure alone.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -8,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/peak_memory.hpp"
@@ -16,8 +21,22 @@ extern char** environ;
 
 namespace dashboard::testing {
 
+namespace {
+
+constexpr const char* GNU_TIME = "/usr/bin/time";
+
+}  // namespace
+
+bool can_measure_peaks() { return ::access(GNU_TIME, X_OK) == 0; }
+
 PeakRun run_for_peak(const std::vector<std::string>& argv) {
-  std::vector<std::string> copy = argv;
+  char figure_template[] = "/tmp/papyrn-peak-XXXXXX";
+  int figure_fd = ::mkstemp(figure_template);
+  if (figure_fd < 0) throw std::runtime_error("cannot make a temporary file");
+  ::close(figure_fd);
+  const std::string figure_file = figure_template;
+  std::vector<std::string> copy{GNU_TIME, "-q", "-f", "%M", "-o", figure_file};
+  copy.insert(copy.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (std::string& s : copy) args.push_back(s.data());
   args.push_back(nullptr);
@@ -50,9 +69,13 @@ PeakRun run_for_peak(const std::vector<std::string>& argv) {
   do {
     waited = ::wait4(pid, &status, 0, &usage);
   } while (waited < 0 && errno == EINTR);
+  // time exits with the program's code, or 128 + the signal that ended it.
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // Linux counts ru_maxrss in kilobytes.
-  run.peak_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  std::ifstream figure(figure_file);
+  std::uint64_t kilobytes = 0;
+  figure >> kilobytes;
+  ::unlink(figure_file.c_str());
+  run.peak_bytes = kilobytes * 1024;
   return run;
 }
 

@@ -1,7 +1,7 @@
 // The most memory a child process held, as the system counted it: for the
 // tests that check what a program may hold at once on hostile input. POSIX
-// only (wait4's resource usage of the one child); the Windows tests that
-// would need it skip.
+// only (GNU time's figure of the one program); the Windows tests that would
+// need it skip.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ struct PeakRun {
   std::uint64_t peak_bytes = 0;  // its largest resident set
   std::string output;           // its standard output
 };
+
+// True iff GNU time, which run_for_peak measures with, is installed.
+bool can_measure_peaks();
 
 // Runs `argv` to its end, standard input from /dev/null.
 PeakRun run_for_peak(const std::vector<std::string>& argv);
