@@ -165,6 +165,63 @@ int update_analysis(const std::filesystem::path& db, std::string_view filename, 
   return changed;
 }
 
+int update_analysis_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                  std::string_view status, const std::optional<std::string>& summary,
+                                  const std::optional<std::string>& fields_json) {
+  if (backup_path.empty()) return 0;
+  int changed = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "UPDATE documents SET status = ?, summary = ?, fields_json = ? WHERE id = "
+                           "(SELECT MAX(id) FROM documents WHERE backup_path = ?)");
+    q.bind(1, std::string(status));
+    bind_optional(q, 2, summary);
+    bind_optional(q, 3, fields_json);
+    q.bind(4, std::string(backup_path));
+    changed = q.exec();
+  });
+  return changed;
+}
+
+int update_fields_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                std::string_view fields_json) {
+  if (backup_path.empty()) return 0;
+  int changed = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "UPDATE documents SET fields_json = ? WHERE id = "
+                           "(SELECT MAX(id) FROM documents WHERE backup_path = ?)");
+    q.bind(1, std::string(fields_json));
+    q.bind(2, std::string(backup_path));
+    changed = q.exec();
+  });
+  return changed;
+}
+
+std::vector<ProcessingRow> list_processings(const std::filesystem::path& db, const std::vector<std::string>& statuses) {
+  std::vector<ProcessingRow> rows;
+  if (statuses.empty()) return rows;
+  with_connection(db, [&](SQLite::Database& c) {
+    std::string sql =
+        "SELECT id, filename, status, processed_at, backup_path, converted_path, fields_json FROM documents "
+        "WHERE backup_path IS NOT NULL AND backup_path <> '' AND status IN (";
+    for (std::size_t i = 0; i < statuses.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    sql += ") ORDER BY processed_at DESC, id DESC";
+    SQLite::Statement q(c, sql);
+    for (std::size_t i = 0; i < statuses.size(); ++i) q.bind(static_cast<int>(i + 1), statuses[i]);
+    while (q.executeStep()) {
+      ProcessingRow row;
+      row.id = q.getColumn(0).getInt64();
+      row.filename = q.getColumn(1).getString();
+      row.status = q.getColumn(2).getString();
+      row.processed_at = q.getColumn(3).getString();
+      row.backup_path = q.getColumn(4).getString();
+      if (!q.getColumn(5).isNull()) row.converted_path = q.getColumn(5).getString();
+      if (!q.getColumn(6).isNull()) row.fields_json = q.getColumn(6).getString();
+      rows.push_back(std::move(row));
+    }
+  });
+  return rows;
+}
+
 int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::string>& filenames) {
   if (filenames.empty()) return 0;
   int deleted = 0;

@@ -54,6 +54,33 @@ int update_analysis(const std::filesystem::path& db, std::string_view filename, 
                     const std::optional<std::string>& summary, const std::optional<std::string>& fields_json,
                     const std::optional<std::string>& detail = std::nullopt);
 
+// Sets status, summary and fields_json on the one row whose backup_path is
+// `backup_path` (unique to one processing); returns 0 or 1. The watcher's
+// deferred analysis writes through this: update_analysis takes the newest row
+// of a file name, which a second save of the same name would be.
+int update_analysis_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                  std::string_view status, const std::optional<std::string>& summary,
+                                  const std::optional<std::string>& fields_json);
+
+// Sets fields_json on the one row whose backup_path is `backup_path`; 0 or 1.
+int update_fields_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                std::string_view fields_json);
+
+// A row as the watcher's work list needs it: no text, no summary.
+struct ProcessingRow {
+  long long id = 0;
+  std::string filename;
+  std::string status;
+  std::string processed_at;
+  std::string backup_path;
+  std::optional<std::string> converted_path;
+  std::optional<std::string> fields_json;
+};
+
+// The rows of any of `statuses` that carry a backup path, newest first (highest
+// id first among equal times).
+std::vector<ProcessingRow> list_processings(const std::filesystem::path& db, const std::vector<std::string>& statuses);
+
 // Deletes every row of each name; an empty list returns 0 without opening the
 // database. Files on disk are never touched.
 int delete_by_filenames(const std::filesystem::path& db, const std::vector<std::string>& filenames);

@@ -1,6 +1,7 @@
 // Relevance search. Every word adds to the score of the rows it matches; ties
 // keep the order in which rows were first scored, so the ranking is a pure
-// function of the query and the table. Only "ok" rows are ever returned.
+// function of the query and the table. Only rows of SEARCHABLE_STATUSES are
+// ever returned.
 #include "store/search.hpp"
 
 #include <sqlite3.h>
@@ -20,6 +21,20 @@ namespace {
 constexpr std::size_t INDEX_MIN_CHARS = 3;  // the trigram index cannot match anything shorter
 constexpr int ROWS_PER_TOKEN = 50;
 constexpr double SUBSTRING_SCORE = 1.0;
+
+// "status IN ('ok', ...)" of SEARCHABLE_STATUSES: constant text of ours, no value
+// from outside.
+const std::string& searchable_condition() {
+  static const std::string condition = [] {
+    std::string c = "status IN (";
+    for (std::string_view status : SEARCHABLE_STATUSES) {
+      if (c.back() != '(') c += ", ";
+      c.append("'").append(status).append("'");
+    }
+    return c + ")";
+  }();
+  return condition;
+}
 
 // Scores by row id, remembering the order in which ids were first entered.
 struct ScoreTable {
@@ -65,10 +80,9 @@ void score_index_matches(SQLite::Database& c, std::string_view token, ScoreTable
 
 // The token keeps its LIKE meaning: "%" and "_" in it are wildcards.
 void score_substring_matches(SQLite::Database& c, std::string_view token, ScoreTable& scores) {
-  SQLite::Statement q(c,
-                      "SELECT id FROM documents WHERE status = 'ok' AND "
-                      "(filename LIKE ?1 OR summary LIKE ?1 OR detail LIKE ?1) LIMIT " +
-                          std::to_string(ROWS_PER_TOKEN));
+  SQLite::Statement q(c, "SELECT id FROM documents WHERE " + searchable_condition() +
+                             " AND (filename LIKE ?1 OR summary LIKE ?1 OR detail LIKE ?1) LIMIT " +
+                             std::to_string(ROWS_PER_TOKEN));
   std::string pattern;
   pattern.append("%").append(token).append("%");
   q.bind(1, pattern);
@@ -86,9 +100,10 @@ std::vector<long long> best_ids(ScoreTable& scores, int limit) {
   return ids;
 }
 
-// The "ok" rows among `ids`, in the order of `ids`; the others are left out.
-std::vector<DocumentRow> fetch_ok_rows(SQLite::Database& c, const std::vector<long long>& ids) {
-  std::string sql = std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE status = 'ok' AND id IN (";
+// The searchable rows among `ids`, in the order of `ids`; the others are left out.
+std::vector<DocumentRow> fetch_searchable_rows(SQLite::Database& c, const std::vector<long long>& ids) {
+  std::string sql = std::string("SELECT ") + detail::ROW_COLUMNS + " FROM documents WHERE " + searchable_condition() +
+                    " AND id IN (";
   for (std::size_t i = 0; i < ids.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sql += ")";
   SQLite::Statement q(c, sql);
@@ -157,7 +172,7 @@ std::vector<DocumentRow> search_documents(const std::filesystem::path& db, std::
         }
       }
       if (scores.entries.empty()) return;
-      rows = fetch_ok_rows(c, best_ids(scores, limit));
+      rows = fetch_searchable_rows(c, best_ids(scores, limit));
     });
   } catch (const std::exception&) {
     if (stop.stop_requested()) throw SearchStopped();

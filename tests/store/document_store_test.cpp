@@ -124,6 +124,53 @@ TEST_F(StoreTest, RecordingTheSameFileTwiceKeepsBothAndUpdatesTouchTheNewest) {
   EXPECT_EQ(update_analysis(db, "missing.hwp", "ok", std::nullopt, std::nullopt), 0);
 }
 
+// Two processings of one file name: each deferred update reaches its own row,
+// the older one included, by its backup path.
+TEST_F(StoreTest, UpdatesOfAProcessingReachItsOwnRowByItsBackupPath) {
+  NewDocument first;
+  first.filename = "a.hwp";
+  first.status = "analyzing";
+  first.backup_path = "/state/originals/2026-09/a.111111111111.hwp";
+  record_document(db, first);
+  NewDocument second = first;
+  second.backup_path = "/state/originals/2026-09/a.222222222222.hwp";
+  record_document(db, second);
+  auto processing = [](const char* filename, const char* status, std::optional<std::string> backup) {
+    NewDocument doc;
+    doc.filename = filename;
+    doc.status = status;
+    doc.backup_path = std::move(backup);
+    return doc;
+  };
+  record_document(db, processing("b.hwp", "disabled", "/s/b.hwp"));
+  record_document(db, processing("c.hwp", "blocked", "/s/c.hwp"));
+  record_document(db, processing("d.hwp", "disabled", std::nullopt));  // another watcher's row
+
+  EXPECT_EQ(update_analysis_of_processing(db, *first.backup_path, "ok", std::string("요약"), std::string("{\"k\": 1}")), 1);
+  EXPECT_EQ(update_fields_of_processing(db, "/s/b.hwp", "{\"kind\": \"공문\"}"), 1);
+  EXPECT_EQ(update_analysis_of_processing(db, "/nowhere", "ok", std::nullopt, std::nullopt), 0);
+  EXPECT_EQ(update_analysis_of_processing(db, "", "ok", std::nullopt, std::nullopt), 0);
+  auto rows = list_documents(db);
+  auto row_of = [&](const std::string& backup) {
+    for (const auto& r : rows) {
+      if (r.backup_path == backup) return r;
+    }
+    return DocumentRow{};
+  };
+  EXPECT_EQ(row_of(*first.backup_path).status, "ok");
+  EXPECT_EQ(row_of(*first.backup_path).summary, "요약");
+  EXPECT_EQ(row_of(*second.backup_path).status, "analyzing") << "the newer row of the name is untouched";
+  EXPECT_EQ(row_of("/s/b.hwp").fields_json, "{\"kind\": \"공문\"}");
+  EXPECT_EQ(row_of("/s/b.hwp").status, "disabled");
+
+  auto pending = list_processings(db, {"analyzing", "disabled"});
+  ASSERT_EQ(pending.size(), 2u) << "rows without a backup path, and other statuses, are left out";
+  EXPECT_EQ(pending[0].filename, "b.hwp");
+  EXPECT_EQ(pending[1].backup_path, *second.backup_path);
+  EXPECT_EQ(pending[1].status, "analyzing");
+  EXPECT_TRUE(list_processings(db, {}).empty());
+}
+
 TEST_F(StoreTest, FingerprintChangesWithRowsNotWithUpdates) {
   record_document(db, {"a.hwp", "ok"});
   std::string before = status_fingerprint(db);

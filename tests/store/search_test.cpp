@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <stdexcept>
@@ -142,6 +144,25 @@ TEST_F(SearchTest, TopRankedRowThatIsNotOkIsDroppedWithoutReplacement) {
   Ids ranked = search("신청서", 7);
   EXPECT_EQ(ranked, (Ids{ok.begin(), ok.end()})) << "blocked row " << blocked << " must never come back";
   EXPECT_EQ(search("신청서"), (Ids{ok[0], ok[1], ok[2], ok[3]}));
+}
+
+// Rows whose text passed the filter come back whether the AI summarised them
+// or not; rows without such a text never do.
+TEST_F(SearchTest, ReturnsEveryStatusWhoseTextPassedTheFilter) {
+  const struct {
+    const char* status;
+    bool returned;
+  } cases[] = {{"ok", true},           {"disabled", true}, {"ai_failed", true}, {"analyzing", true},
+               {"blocked", false},     {"extract_failed", false}, {"no_text", false}, {"pending", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    long long id = add(std::string("현장체험학습 신청서 제출 기한 ") + c.status, c.status);
+    // Long words go through the index, short ones through the substring comparison.
+    for (const char* query : {"현장체험학습", "기한"}) {
+      Ids found = search(query, 100);
+      EXPECT_EQ(std::find(found.begin(), found.end(), id) != found.end(), c.returned) << query;
+    }
+  }
 }
 
 TEST_F(SearchTest, EachTokenScoresAtMostFiftyRowsWithTheLowestIds) {
