@@ -182,6 +182,20 @@ int update_analysis_of_processing(const std::filesystem::path& db, std::string_v
   return changed;
 }
 
+int update_status_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                std::string_view status) {
+  if (backup_path.empty()) return 0;
+  int changed = 0;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "UPDATE documents SET status = ? WHERE id = "
+                           "(SELECT MAX(id) FROM documents WHERE backup_path = ?)");
+    q.bind(1, std::string(status));
+    q.bind(2, std::string(backup_path));
+    changed = q.exec();
+  });
+  return changed;
+}
+
 int update_fields_of_processing(const std::filesystem::path& db, std::string_view backup_path,
                                 std::string_view fields_json) {
   if (backup_path.empty()) return 0;

@@ -62,6 +62,10 @@ int update_analysis_of_processing(const std::filesystem::path& db, std::string_v
                                   std::string_view status, const std::optional<std::string>& summary,
                                   const std::optional<std::string>& fields_json);
 
+// Sets the status of the one row whose backup_path is `backup_path`; 0 or 1.
+int update_status_of_processing(const std::filesystem::path& db, std::string_view backup_path,
+                                std::string_view status);
+
 // Sets fields_json on the one row whose backup_path is `backup_path`; 0 or 1.
 int update_fields_of_processing(const std::filesystem::path& db, std::string_view backup_path,
                                 std::string_view fields_json);

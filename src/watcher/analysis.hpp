@@ -42,12 +42,6 @@ std::string cut_middle(std::string_view text, std::size_t cap);
 // common::MAX_JSON_DEPTH are never parsed.
 std::optional<common::Json> parse_analysis_reply(std::string_view reply);
 
-// The local fields completed by the AI's: the AI fills every key the local
-// rules did not find; where both have one, the local value stays for the
-// document number and for the dates read from the text (receipt_date,
-// deadlines), the AI's is taken for the rest. "summary" is not a field.
-common::Json merge_fields(const common::Json& local, const common::Json& ai);
-
 struct Analysis {
   bool ok = false;
   std::string summary;
@@ -56,10 +50,11 @@ struct Analysis {
   bool stopped = false;  // the stop was requested during the call
 };
 
-// One call with the masked text and the name as the filter left it. Never
-// throws; a failure is an Analysis with `failure` set. With agy it makes no
-// call and fails with ANTIGRAVITY_ANALYSIS_OFF.
+// One call with the masked text, the name as the filter left it and the
+// reader's values (`hints`, from the masked text too) for the AI to confirm or
+// correct. Never throws; a failure is an Analysis with `failure` set. With agy
+// it makes no call and fails with ANTIGRAVITY_ANALYSIS_OFF.
 Analysis analyse(const WatcherSettings& settings, std::string_view filename, std::string_view masked_text,
-                 std::stop_token stop);
+                 std::string_view hints, std::stop_token stop);
 
 }  // namespace dashboard::watcher

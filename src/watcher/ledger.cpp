@@ -1,5 +1,6 @@
 // The ledger file. Every line is compact JSON with an "op" member: "seen",
-// "folder", "intent", "done", "analysed". Reading applies the lines in order;
+// "folder", "intent", "done" (older ledgers also hold "analysed", which the
+// database now says). Reading applies the lines in order;
 // a line that does not parse is skipped. A path is the key of what was seen, so
 // its bytes must come back exactly: one that is not UTF-8 (a POSIX name in
 // another encoding) is written as its display form beside its bytes in hex.
@@ -124,8 +125,6 @@ void Ledger::apply(const std::string& line) {
     std::string status = common::json_as_text(j, "status");
     p.status = status.empty() ? std::string("recorded") : std::move(status);
     seen_[p.stamp.path] = {p.stamp, ""};
-  } else if (op == "analysed") {
-    analysed_.insert(common::json_as_text(j, "backup_path"));
   }
 }
 
@@ -183,30 +182,10 @@ void Ledger::add_done(const std::string& backup_path, const std::string& status)
   append(common::json_text(Json{{"op", "done"}, {"backup_path", backup_path}, {"status", status}}), true);
 }
 
-void Ledger::add_analysed(const std::string& backup_path) {
-  append(common::json_text(Json{{"op", "analysed"}, {"backup_path", backup_path}}), false);
-}
-
 std::vector<Processing> Ledger::unsettled() const {
   std::vector<Processing> out;
   for (const Processing& p : processings_) {
     if (p.status.empty()) out.push_back(p);
-  }
-  return out;
-}
-
-std::vector<Processing> Ledger::awaiting_analysis() const {
-  std::map<std::string, const Processing*> newest;  // file name -> its newest processing
-  for (const Processing& p : processings_) {
-    if (!p.status.empty()) newest[p.filename] = &p;
-  }
-  std::vector<Processing> out;
-  for (const Processing& p : processings_) {
-    auto it = newest.find(p.filename);
-    if (it != newest.end() && it->second == &p && p.status == "ai_failed" && !p.converted_path.empty() &&
-        analysed_.count(p.backup_path) == 0) {
-      out.push_back(p);
-    }
   }
   return out;
 }

@@ -68,14 +68,9 @@ class Ledger {
   void add_intent(const Processing& p);
   // Durable.
   void add_done(const std::string& backup_path, const std::string& status);
-  // The "ai_failed" processing was analysed again (or its row is gone).
-  void add_analysed(const std::string& backup_path);
 
   // Intents without a done line, in ledger order.
   std::vector<Processing> unsettled() const;
-  // Done "ai_failed" processings not analysed since, the newest of each file
-  // name only, oldest first.
-  std::vector<Processing> awaiting_analysis() const;
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -88,7 +83,6 @@ class Ledger {
   std::set<std::pair<std::string, std::string>> contents_;        // (name without copy number, hash)
   std::vector<Processing> processings_;                           // in ledger order
   std::map<std::string, std::size_t> by_backup_;                  // backup_path -> index in processings_
-  std::set<std::string> analysed_;
   std::set<std::string> folders_;
 };
 

@@ -1,19 +1,21 @@
 // The steps of one file. The copy is taken first and everything is read from
 // it, so the text, the hash and the kept original are of the same bytes even
-// when the source changes meanwhile.
+// when the source changes meanwhile. The AI sees only what the filter left:
+// the converted file's text and the filtered name.
 #include "watcher/pipeline.hpp"
 
 #include "common/clock.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "extract/extract.hpp"
+#include "fields/gongmun.hpp"
 #include "platform/digest.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
 #include "watcher/analysis.hpp"
 #include "watcher/file_names.hpp"
-#include "watcher/local_fields.hpp"
+#include "watcher/field_merge.hpp"
 
 namespace dashboard::watcher {
 namespace {
@@ -71,7 +73,7 @@ fs::path keep_original(const fs::path& state_dir, const std::string& filename, c
   }
 }
 
-Outcome process_file(const Step& step, const std::string& filename, const fs::path& backup, std::stop_token stop) {
+Outcome process_file(const Step& step, const std::string& filename, const fs::path& backup) {
   const WatcherSettings& settings = step.settings;
   extract::Result read = extract::extract_file(backup);
   if (read.kind == extract::Kind::unknown && read.status == extract::Status::unsupported &&
@@ -99,13 +101,13 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
   }
 
   // The name goes to the AI with the text, so it passes the same filter.
-  privacy::FilterResult filtered_name = privacy::sanitize_for_ai(filename);
-  if (!filtered_name.text) {
+  if (!privacy::sanitize_for_ai(filename).text) {
     Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
     out.note = BLOCKED_NAME_NOTE;
     return out;
   }
   privacy::FilterResult filtered = privacy::sanitize_for_ai(read.text);
+  read.text.clear();
   if (!filtered.text) {
     Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
     out.note = "주민등록번호가 있어 AI에 보내지 않았습니다";
@@ -113,53 +115,53 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
   }
   const std::string& masked = *filtered.text;
   fs::path converted = write_converted(settings.state_dir, backup, masked);
-  Json local = with_file_name_fields(local_fields(masked), filename);
-
-  Outcome out;
-  if (!step.ai_on) {
-    out = row(filename, backup, "disabled", std::nullopt, local);
-  } else {
-    Analysis analysis = analyse(settings, *filtered_name.text, masked, stop);
-    if (analysis.stopped) {
-      out.kind = Outcome::Kind::stopped;
-      out.note = analysis.failure;
-      return out;
-    }
-    if (analysis.ok) {
-      out = row(filename, backup, "ok", analysis.summary, merge_fields(local, analysis.fields));
-    } else {
-      out = row(filename, backup, "ai_failed", std::nullopt, local);
-      out.note = analysis.failure;
-    }
-  }
+  Outcome out = row(filename, backup, step.ai_on ? "analyzing" : "disabled", std::nullopt,
+                    rule_fields(fields::read_gongmun(masked), filename));
+  out.analyse = step.ai_on;
   out.converted_path = platform::path_to_utf8(converted);
   out.doc.converted_path = out.converted_path;
   out.doc.detail = common::take_code_points(masked, MAX_DETAIL_CHARS);
   return out;
 }
 
-Reanalysis reanalyse(const WatcherSettings& settings, const std::string& filename, const fs::path& converted,
-                     std::stop_token stop) {
-  Reanalysis out;
+AnalysisOutcome analyse_processing(const WatcherSettings& settings, const std::string& filename,
+                                   const fs::path& converted, std::stop_token stop) {
+  AnalysisOutcome out;
   privacy::FilterResult filtered_name = privacy::sanitize_for_ai(filename);
   if (!filtered_name.text) {
-    out.withheld = true;
+    out.kind = AnalysisOutcome::Kind::withheld;
     out.failure = BLOCKED_NAME_NOTE;
     return out;
   }
   auto masked = platform::read_file(converted);
   if (!masked) {
+    out.kind = AnalysisOutcome::Kind::missing;
     out.failure = "변환된 본문 파일이 없습니다: " + platform::path_to_utf8(converted);
     return out;
   }
-  Analysis analysis = analyse(settings, *filtered_name.text, *masked, stop);
-  out.stopped = analysis.stopped;
+  const fields::Reading reading = fields::read_gongmun(*masked);
+  const Json rules = rule_fields(reading, filename);
+  Analysis analysis = analyse(settings, *filtered_name.text, *masked, rule_hints(reading), stop);
   out.failure = analysis.failure;
-  if (!analysis.ok) return out;
-  out.ok = true;
+  if (analysis.stopped) {
+    out.kind = AnalysisOutcome::Kind::stopped;
+    return out;
+  }
+  if (!analysis.ok) {
+    out.kind = AnalysisOutcome::Kind::failed;
+    out.fields_json = fields_text(rules);
+    return out;
+  }
+  out.kind = AnalysisOutcome::Kind::analysed;
   out.summary = analysis.summary;
-  out.fields_json = fields_text(merge_fields(with_file_name_fields(local_fields(*masked), filename), analysis.fields));
+  out.fields_json = fields_text(merge_analysis(reading, rules, analysis.fields));
   return out;
+}
+
+std::optional<std::string> reread_fields(const std::string& filename, const fs::path& converted) {
+  auto masked = platform::read_file(converted);
+  if (!masked) return std::nullopt;
+  return fields_text(rule_fields(fields::read_gongmun(*masked), filename));
 }
 
 }  // namespace dashboard::watcher

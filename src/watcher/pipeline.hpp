@@ -1,7 +1,7 @@
 // What happens to one complete file, as steps that know nothing of folders,
 // events or the ledger: keep a copy of the source, read its text from that
-// copy, filter it, write the masked text, find the local fields, ask the AI,
-// and say what row to record. The watcher records it.
+// copy, filter it, write the masked text, read its fields, and say what row to
+// record; later, once the row is in, ask the AI. The watcher records both.
 #pragma once
 
 #include <filesystem>
@@ -34,12 +34,14 @@ struct Outcome {
     record,       // record `doc`
     not_document, // no document by its content: skip the file
     try_again,    // a young file that does not read yet: look again later
-    stopped,      // the stop came during the AI call: nothing to record
   };
   Kind kind = Kind::record;
   store::NewDocument doc;
   std::string converted_path;  // empty when none was written
   std::string note;            // why, for the console line (a failure's reason)
+  // `doc` waits for the AI: it is recorded "analyzing", and its analysis is
+  // to be queued once it is in the database.
+  bool analyse = false;
 };
 
 struct Step {
@@ -51,24 +53,33 @@ struct Step {
 };
 
 // Processes the kept copy at `backup` of the file named `filename` (valid
-// UTF-8; the AI gets it as the filter leaves it, and a name the filter
-// withholds makes the document "blocked" as a text would). Never
-// throws for the document's sake (a broken file is a row); throws
-// std::runtime_error only when the converted file cannot be written.
-Outcome process_file(const Step& step, const std::string& filename, const std::filesystem::path& backup,
-                     std::stop_token stop);
+// UTF-8; a name the filter withholds makes the document "blocked" as a text
+// would). The row holds what the reader of a 공문 found; with the AI on it is
+// "analyzing", and the AI's part comes later (analyse_processing). Never throws
+// for the document's sake (a broken file is a row); throws std::runtime_error
+// only when the converted file cannot be written.
+Outcome process_file(const Step& step, const std::string& filename, const std::filesystem::path& backup);
 
-// The analysis again, for a row that was recorded "ai_failed": the local
-// fields and the AI's from the converted file's masked text.
-struct Reanalysis {
-  bool ok = false;
-  bool stopped = false;
-  bool withheld = false;  // the file name holds what the filter withholds: never sent
+// The AI's analysis of a recorded processing, from the masked text of its
+// converted file, merged with the reader's fields read again from it.
+struct AnalysisOutcome {
+  enum class Kind {
+    analysed,  // status "ok" with `summary` and `fields_json`
+    failed,    // status "ai_failed"; `fields_json` is the reader's
+    stopped,   // the stop came during the call: the row stays as it is
+    withheld,  // the file name holds what the filter withholds: never sent
+    missing,   // the converted file is gone: nothing to send
+  };
+  Kind kind = Kind::failed;
   std::string summary;
   std::string fields_json;
-  std::string failure;
+  std::string failure;  // why not, for the console
 };
-Reanalysis reanalyse(const WatcherSettings& settings, const std::string& filename,
-                     const std::filesystem::path& converted, std::stop_token stop);
+AnalysisOutcome analyse_processing(const WatcherSettings& settings, const std::string& filename,
+                                   const std::filesystem::path& converted, std::stop_token stop);
+
+// The reader's fields of a recorded processing, read again from its converted
+// file; nothing when the file is gone.
+std::optional<std::string> reread_fields(const std::string& filename, const std::filesystem::path& converted);
 
 }  // namespace dashboard::watcher

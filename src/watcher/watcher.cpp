@@ -3,7 +3,9 @@
 // only make the next look come sooner, and a scan every few seconds finds what
 // the events missed. Exactly once: the ledger's intent is on the disk before
 // record_document, its done line after; a start settles every intent without
-// one against the database. Page writes are coalesced while catching up.
+// one against the database. Page writes are coalesced while catching up. A
+// document is recorded as soon as it is read; its AI analysis comes later, on
+// a thread of its own, so a slow or hung AI never holds the folder up.
 #include "watcher/watcher.hpp"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <set>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "common/clock.hpp"
 #include "common/utf8.hpp"
@@ -24,10 +27,12 @@
 #include "platform/folder_watch.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "store/document_store.hpp"
 #include "watcher/analysis.hpp"
+#include "watcher/analysis_queue.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/analysis.hpp"
 #include "watcher/ledger.hpp"
@@ -86,7 +91,8 @@ class Watcher {
       : s_(settings),
         config_(std::move(config)),
         out_(out),
-        stop_(std::move(stop)),
+        forward_stop_(std::move(stop), StopForward{&own_stop_}),
+        stop_(own_stop_.get_token()),
         ledger_(settings.state_dir / "papyrn-ledger.jsonl"),
         ai_on_(analysis_enabled(settings)) {}
 
@@ -95,7 +101,10 @@ class Watcher {
  private:
   // Names and a tool's words reach the console in these lines: none of them
   // may move the cursor or start a line of its own.
-  void say(const std::string& line) { out_ << common::printable_text(line) << std::endl; }
+  void say(const std::string& line) {
+    std::lock_guard lock(out_mutex_);
+    out_ << common::printable_text(line) << std::endl;
+  }
   void document_line(const std::string& filename, const std::string& status, Clock::duration took,
                      const std::string& note);
   bool pause(Clock::duration d);
@@ -111,22 +120,36 @@ class Watcher {
   bool take(Candidate& c);
   bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
               Clock::time_point started);
-  void reanalyse_waiting();
+  void queue_analysis(const Outcome& outcome);
+  void queue_backlog(bool at_start);
+  void set_status(const std::string& backup_path, const std::string& status);
+  void analysis_loop();
+  void reread_stored_rows();
+  void analyse_one(const AnalysisJob& job);
   void write_page(bool force);
 
   const WatcherSettings& s_;
   std::shared_ptr<const server::ServerConfig> config_;
   std::ostream& out_;
+  // The caller's stop, and the end of run() on any path, stop both threads.
+  struct StopForward {
+    std::stop_source* to;
+    void operator()() const { to->request_stop(); }
+  };
+  std::stop_source own_stop_;
+  std::stop_callback<StopForward> forward_stop_;
   std::stop_token stop_;
   Ledger ledger_;
   bool ai_on_;
   std::shared_ptr<server::HttpServer> server_;
   std::map<std::string, Candidate> candidates_;  // by path
   std::set<std::string> links_told_;             // links already named on the console
-  bool page_dirty_ = false;
+  std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
+  std::mutex out_mutex_;                 // one console line at a time
+  AnalysisQueue queue_;
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
-  Clock::time_point last_reanalysis_{};
+  Clock::time_point last_retry_{};
 };
 
 void Watcher::document_line(const std::string& filename, const std::string& status, Clock::duration took,
@@ -340,7 +363,7 @@ bool Watcher::take(Candidate& c) {
                c.attempts < YOUNG_ATTEMPTS;
   Outcome outcome;
   try {
-    outcome = process_file(Step{s_, ai_on_, young}, filename, backup, stop_);
+    outcome = process_file(Step{s_, ai_on_, young}, filename, backup);
   } catch (const std::exception& e) {
     say(filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다시 시도합니다.");
     c.not_before = Clock::now() + SCAN_INTERVAL;
@@ -358,9 +381,6 @@ bool Watcher::take(Candidate& c) {
       ++c.attempts;
       c.not_before = Clock::now() + SCAN_INTERVAL * (1 << c.attempts);
       return false;
-    case Outcome::Kind::stopped:
-      say(filename + ": 중지했습니다. 다음에 시작할 때 다시 처리합니다.");
-      return false;
     case Outcome::Kind::record:
       break;
   }
@@ -375,6 +395,7 @@ bool Watcher::record(const std::string& filename, const FileStamp& stamp, const 
   ledger_.add_done(p.backup_path, outcome.doc.status);
   page_dirty_ = true;
   document_line(filename, outcome.doc.status, Clock::now() - started, outcome.note);
+  queue_analysis(outcome);
   return true;
 }
 
@@ -411,12 +432,11 @@ void Watcher::settle() {
     auto started = Clock::now();
     Outcome outcome;
     try {
-      outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup, stop_);
+      outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup);
     } catch (const std::exception& e) {
       say(p.filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다음에 시작할 때 다시 합니다.");
       continue;
     }
-    if (outcome.kind == Outcome::Kind::stopped) return;
     if (outcome.kind != Outcome::Kind::record) {
       ledger_.add_done(p.backup_path, "skipped");
       continue;
@@ -425,35 +445,123 @@ void Watcher::settle() {
   }
 }
 
-void Watcher::reanalyse_waiting() {
-  last_reanalysis_ = Clock::now();
-  if (!ai_on_) return;
-  for (const Processing& p : ledger_.awaiting_analysis()) {
+void Watcher::queue_analysis(const Outcome& outcome) {
+  if (!outcome.analyse) return;
+  queue_.add_new({outcome.doc.backup_path.value_or(""), outcome.doc.filename, outcome.converted_path, ""});
+}
+
+void Watcher::set_status(const std::string& backup_path, const std::string& status) {
+  with_db_retry([&] { store::update_status_of_processing(s_.dashboard.DB_PATH, backup_path, status); });
+}
+
+// The rows that wait for an AI: at start those a stop left "analyzing" and
+// those recorded while no AI was on (newest first), and every few minutes the
+// "ai_failed" ones, the newest processing of each file name only. Rows
+// recorded "disabled" show as "analyzing" while they wait their turn.
+void Watcher::queue_backlog(bool at_start) {
+  last_retry_ = Clock::now();
+  std::vector<std::string> statuses{"ai_failed"};
+  if (at_start) statuses = {"analyzing", "disabled", "ai_failed"};
+  std::vector<store::ProcessingRow> rows;
+  if (!with_db_retry([&] { rows = store::list_processings(s_.dashboard.DB_PATH, statuses); })) return;
+  if (!ai_on_) {
+    // Left "analyzing" by a stop, while the AI is now off: what they are.
+    for (const store::ProcessingRow& row : rows) {
+      if (row.status == "analyzing") set_status(row.backup_path, "disabled");
+    }
+    return;
+  }
+  std::vector<AnalysisJob> jobs;
+  std::set<std::string> names;
+  for (const store::ProcessingRow& row : rows) {
+    if (!row.converted_path || row.converted_path->empty()) continue;
+    // An older processing of a file failed again is not worth a call.
+    if (row.status == "ai_failed" && !names.insert(row.filename).second) continue;
+    std::string before = row.status == "analyzing" ? "ai_failed" : row.status;
+    jobs.push_back({row.backup_path, row.filename, *row.converted_path, before});
+  }
+  std::size_t waiting = 0;
+  for (const AnalysisJob& job : queue_.add_backlog(std::move(jobs))) {
+    if (job.status_before == "disabled") set_status(job.backup_path, "analyzing");
+    ++waiting;
+  }
+  if (waiting > 0 && at_start) {
+    page_dirty_ = true;
+    say("이전 문서 " + std::to_string(waiting) + "건을 새 문서 사이사이에 AI로 요약합니다.");
+  }
+}
+
+// Rows stored before the reader kept where each field came from, and not yet
+// analysed by an AI: their fields are read again from their converted text.
+// "ok" rows are left alone: their AI's values cannot be told from the rules'.
+void Watcher::reread_stored_rows() {
+  std::vector<store::ProcessingRow> rows;
+  if (!with_db_retry([&] { rows = store::list_processings(s_.dashboard.DB_PATH, {"disabled", "ai_failed"}); })) return;
+  int changed = 0;
+  for (const store::ProcessingRow& row : rows) {
     if (stop_.stop_requested()) return;
-    auto started = Clock::now();
-    Reanalysis r = reanalyse(s_, p.filename, platform::path_from_utf8(p.converted_path), stop_);
-    if (r.stopped) return;
-    if (r.withheld) {
-      // Recorded before names were filtered: it stays as it is, unsent.
-      ledger_.add_analysed(p.backup_path);
-      continue;
-    }
-    if (!r.ok) {
-      // The AI still does not answer: the rest waits for the next round.
-      say(p.filename + ": AI 요약을 다시 시도했지만 실패했습니다 (" + r.failure + ")");
+    auto old = common::parse_json(row.fields_json.value_or(""));
+    if ((old && old->is_object() && old->contains("sources")) || !row.converted_path) continue;
+    auto fields = reread_fields(row.filename, platform::path_from_utf8(*row.converted_path));
+    if (!fields) continue;
+    if (!with_db_retry([&] { store::update_fields_of_processing(s_.dashboard.DB_PATH, row.backup_path, *fields); })) {
       return;
     }
-    int changed = 0;
-    if (!with_db_retry([&] {
-          changed = store::update_analysis(s_.dashboard.DB_PATH, p.filename, "ok", r.summary, r.fields_json);
-        })) {
+    ++changed;
+  }
+  if (changed > 0) {
+    page_dirty_ = true;
+    say("전에 처리한 문서 " + std::to_string(changed) + "건의 항목을 다시 읽었습니다.");
+  }
+}
+
+void Watcher::analyse_one(const AnalysisJob& job) {
+  auto started = Clock::now();
+  AnalysisOutcome r = analyse_processing(s_, job.filename, platform::path_from_utf8(job.converted_path), stop_);
+  const std::string& path = job.backup_path;
+  switch (r.kind) {
+    case AnalysisOutcome::Kind::stopped:
+      // It stays "analyzing"; the next start takes it again.
+      say(job.filename + ": AI 요약을 중지했습니다. 다음에 시작할 때 다시 요약합니다.");
       return;
+    case AnalysisOutcome::Kind::withheld:
+    case AnalysisOutcome::Kind::missing:
+      say(job.filename + ": AI에 보내지 않았습니다 (" + r.failure + ")");
+      if (!job.status_before.empty()) set_status(path, job.status_before == "disabled" ? "disabled" : "ai_failed");
+      return;
+    case AnalysisOutcome::Kind::analysed:
+      if (!with_db_retry([&] {
+            store::update_analysis_of_processing(s_.dashboard.DB_PATH, path, "ok", r.summary, r.fields_json);
+          })) {
+        return;
+      }
+      break;
+    case AnalysisOutcome::Kind::failed:
+      if (!with_db_retry([&] {
+            store::update_analysis_of_processing(s_.dashboard.DB_PATH, path, "ai_failed", std::nullopt, r.fields_json);
+          })) {
+        return;
+      }
+      break;
+  }
+  page_dirty_ = true;
+  const bool ok = r.kind == AnalysisOutcome::Kind::analysed;
+  document_line(job.filename, ok ? "ok" : "ai_failed", Clock::now() - started,
+                ok ? (job.status_before.empty() ? "" : "이전 문서") : r.failure);
+  if (!ok && !job.status_before.empty()) {
+    // The AI does not answer: the rest of the backlog waits for another round.
+    for (const AnalysisJob& rest : queue_.take_backlog()) {
+      if (rest.status_before == "disabled") set_status(rest.backup_path, "disabled");
     }
-    ledger_.add_analysed(p.backup_path);
-    if (changed > 0) {
-      page_dirty_ = true;
-      document_line(p.filename, "ok", Clock::now() - started, "다시 요약");
-    }
+  }
+}
+
+void Watcher::analysis_loop() {
+  platform::set_thread_name("papyrn-analysis");
+  reread_stored_rows();
+  while (auto job = queue_.next(stop_)) {
+    analyse_one(*job);
+    queue_.finished(job->backup_path);
   }
 }
 
@@ -478,10 +586,19 @@ int Watcher::run() {
     if (std::string reach = analysis_tool_reach(s_); ai_on_ && !reach.empty()) say(reach);
   }
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
+  std::thread analysis_thread([this] { analysis_loop(); });
+  struct Ends {
+    std::stop_source& stop;
+    std::thread& thread;
+    ~Ends() {
+      stop.request_stop();
+      if (thread.joinable()) thread.join();
+    }
+  } ends{own_stop_, analysis_thread};
   settle();
   for (const fs::path& dir : s_.watch_dirs) first_look(dir);
+  queue_backlog(true);
   write_page(true);
-  reanalyse_waiting();
 
   platform::FolderWatch events(s_.watch_dirs);
   std::stop_callback wake_on_stop(stop_, [&events] { events.wake(); });
@@ -493,7 +610,7 @@ int Watcher::run() {
     if (page_dirty_ && (candidates_.empty() || Clock::now() - last_page_ >= PAGE_EVERY)) write_page(false);
     if (stop_.stop_requested()) break;
     if (!server_ && Clock::now() - last_server_try_ >= SERVER_RETRY) start_server(false);
-    if (Clock::now() - last_reanalysis_ >= REANALYSIS_EVERY) reanalyse_waiting();
+    if (Clock::now() - last_retry_ >= REANALYSIS_EVERY && queue_.backlog_waiting() == 0) queue_backlog(false);
 
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(SCAN_INTERVAL);
     auto now = Clock::now();
@@ -506,6 +623,7 @@ int Watcher::run() {
     auto since = Clock::now() - last_scan;
     if (since < MIN_SCAN_GAP) events.wait(std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP - since));
   }
+  analysis_thread.join();
   write_page(false);
   if (server_) server_->stop();
   say("papyrn을 마칩니다.");

@@ -144,6 +144,32 @@ TEST_F(ChatTurnTest, MatchingDocumentsGoIntoTheContext) {
   EXPECT_EQ(received.find("비밀"), std::string::npos) << "only ok documents reach the context";
 }
 
+// Most PCs have no AI tool: the documents the rules alone read ("disabled"),
+// those whose analysis failed or is still waiting are context too, with their
+// text; a document withheld or unreadable never is.
+TEST_F(ChatTurnTest, DocumentsReadWithoutAnAiAreContextToo) {
+  const struct {
+    const char* status;
+    bool context;
+  } cases[] = {{"disabled", true}, {"ai_failed", true}, {"analyzing", true}, {"blocked", false},
+               {"extract_failed", false}};
+  for (const auto& c : cases) {
+    store::NewDocument doc;
+    doc.filename = std::string("현장체험학습 ") + c.status + ".hwp";
+    doc.status = c.status;
+    doc.detail = std::string("현장체험학습 신청서 제출 기한은 9월 20일까지 ") + c.status;
+    store::record_document(settings.DB_PATH, doc);
+  }
+  Json reply = send("현장체험학습 신청서 제출 기한은?");
+  ASSERT_EQ(reply["ok"], true) << reply;
+  std::string received = testing::read_text(dir / "received.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(received.find(std::string("<<<문서 시작: 현장체험학습 ") + c.status + ".hwp") != std::string::npos,
+              c.context);
+  }
+}
+
 TEST_F(ChatTurnTest, ContextBlockLinesAreExact) {
   store::DocumentRow a;
   a.filename = "a.hwp";

@@ -94,17 +94,6 @@ TEST(AnalysisReply, FloodsOfBracesAreReadInOneWalk) {
   EXPECT_FALSE(parse_analysis_reply(std::string(chat::MAX_REPLY_FILE_BYTES, ' ') + answer));
 }
 
-TEST(AnalysisMerge, LocalKeepsNumberAndDatesAiFillsAndGivesTheRest) {
-  Json local = Json::parse(R"j({"document_number": "교육과-1", "receipt_date": "2026. 9. 5.", "organization": "교육청",
-                               "deadlines": [{"label": "제출", "date": "9. 20."}]})j");
-  Json ai = Json::parse(R"j({"document_number": "AI-2", "receipt_date": "9월 5일", "organization": "서울특별시교육청",
-                            "deadlines": [{"date": "9월 21일"}], "target": "교사", "actions": ["회신"]})j");
-  EXPECT_EQ(merge_fields(local, ai), Json::parse(R"j({"document_number": "교육과-1", "receipt_date": "2026. 9. 5.",
-      "organization": "서울특별시교육청", "deadlines": [{"label": "제출", "date": "9. 20."}], "target": "교사",
-      "actions": ["회신"]})j"));
-  EXPECT_EQ(merge_fields(Json::object(), ai), ai);
-}
-
 TEST(AnalysisInput, LongTextKeepsBeginningAndEnd) {
   EXPECT_EQ(cut_middle("짧은 글", 10), "짧은 글");
   std::string text = std::string(300, 'a') + "가운데" + std::string(300, 'z');
@@ -144,14 +133,16 @@ TEST(AnalysisCall, TheDocumentTravelsInTheToolsInputNeverOnItsCommandLine) {
     s.ai.CHAT_TIMEOUT = 60;
     s.ai.CHAT_CLI_EXECUTABLE = platform::path_to_utf8(dashboard::testing::install_recording_tool(
         tools.path(), "tool", R"j({"summary": "요약"})j", c.answer_arg));
-    Analysis analysis = analyse(s, "공문.hwp", "본문 앞 " + distinctive + " 본문 뒤", {});
+    Analysis analysis = analyse(s, "공문.hwp", "본문 앞 " + distinctive + " 본문 뒤", "title: 안내", {});
     ASSERT_TRUE(analysis.ok) << c.provider << ": " << analysis.failure;
     EXPECT_EQ(analysis.summary, "요약") << c.provider;
     const std::vector<std::string> args = dashboard::testing::recorded_args(tools.path());
     ASSERT_FALSE(args.empty()) << c.provider;
     for (const std::string& arg : args) EXPECT_EQ(arg.find("Q7Z3"), std::string::npos) << c.provider << ": " << arg;
     EXPECT_EQ(dashboard::testing::recorded_command_line(tools.path()).find("Q7Z3"), std::string::npos) << c.provider;
-    EXPECT_NE(dashboard::testing::read_text(tools / "stdin").find(distinctive), std::string::npos) << c.provider;
+    const std::string input = dashboard::testing::read_text(tools / "stdin");
+    EXPECT_NE(input.find(distinctive), std::string::npos) << c.provider;
+    EXPECT_NE(input.find("[규칙으로 읽은 항목]\ntitle: 안내"), std::string::npos) << c.provider << ": the hints go in too";
   }
 }
 
@@ -162,7 +153,7 @@ TEST(AnalysisInput, AgyIsNeverGivenADocument) {
   s.ai.CHAT_CLI_PROVIDER = "antigravity";
   s.ai.CHAT_CLI_EXECUTABLE = "papyrn-test-no-such-tool";
   EXPECT_TRUE(puts_document_on_command_line(s));
-  Analysis a = analyse(s, "공문.hwp", "본문", {});
+  Analysis a = analyse(s, "공문.hwp", "본문", "", {});
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.failure, ANTIGRAVITY_ANALYSIS_OFF);
   for (const char* provider : {"claude", "codex"}) {

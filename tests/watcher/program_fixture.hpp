@@ -101,6 +101,22 @@ class WatcherProgram : public ::testing::Test {
     }
     return list;
   }
+  // Waits until there are at least `n` rows and none waits for the AI any
+  // more (the analysis comes after the row, on a thread of its own).
+  std::vector<store::DocumentRow> wait_for_analysed_rows(std::size_t n, std::chrono::seconds timeout = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<store::DocumentRow> list;
+    auto settled = [&] {
+      if (list.size() < n) return false;
+      return std::none_of(list.begin(), list.end(), [](const auto& r) { return r.status == "analyzing"; });
+    };
+    while (!settled() && std::chrono::steady_clock::now() < deadline) {
+      output();
+      std::this_thread::sleep_for(100ms);
+      list = rows();
+    }
+    return list;
+  }
   std::optional<store::DocumentRow> row_of(const std::string& filename) {
     for (auto& r : rows()) {
       if (r.filename == filename) return r;

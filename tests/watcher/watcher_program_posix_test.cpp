@@ -102,7 +102,7 @@ TEST_F(WatcherWithAi, EachKindOfDocumentBecomesARowWithItsTextFieldsAndPaths) {
   std::size_t n = 0;
   for (const Case& c : cases) {
     drop_sample(c.sample, c.name);
-    auto list = wait_for_rows(++n);
+    auto list = wait_for_analysed_rows(++n);
     ASSERT_EQ(list.size(), n) << c.name << "\n" << output();
     const auto& row = list.back();
     SCOPED_TRACE(c.name);
@@ -116,7 +116,7 @@ TEST_F(WatcherWithAi, EachKindOfDocumentBecomesARowWithItsTextFieldsAndPaths) {
     EXPECT_EQ(fields(row)["actions"], Json::parse(R"j(["회신", "3"])j"));
   }
   drop("notice.txt", NOTICE);
-  auto list = wait_for_rows(4);
+  auto list = wait_for_analysed_rows(4);
   ASSERT_EQ(list.size(), 4u) << output();
   // The local rules keep the document number and the dates they read; the AI
   // gives the rest.
@@ -132,7 +132,7 @@ TEST_F(WatcherWithAi, TwentyAtOnceAreTwentyRowsAndBodyAndAttachmentShareACard) {
   drop("(한빛초등학교-1782 (본문) 교육지원청) 현장체험학습 안내.txt", NOTICE);
   drop("(한빛초등학교-1782 (첨부) 교육지원청) 신청서.txt", "신청서 서식\n성명:");
   start();
-  auto list = wait_for_rows(20);
+  auto list = wait_for_analysed_rows(20);
   ASSERT_EQ(list.size(), 20u) << output();
   std::set<std::string> names;
   for (const auto& row : list) {
@@ -153,19 +153,20 @@ TEST_F(WatcherWithAi, PersonalDataIsWithheldOrMaskedBeforeTheAi) {
   ASSERT_TRUE(privacy::rrn_checksum_valid(rrn));
   start();
   drop("(한빛초등학교-7 (본문) 교육청) 명단.txt", "참가자 명단\n홍길동 " + rrn + "\n");
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "blocked");
   EXPECT_FALSE(list[0].detail);
   EXPECT_FALSE(list[0].summary);
   EXPECT_FALSE(list[0].converted_path);
   EXPECT_TRUE(list[0].backup_path);
-  EXPECT_EQ(fields(list[0]), Json::parse(R"j({"document_number": "한빛초등학교-7"})j"));
+  EXPECT_EQ(fields(list[0]), Json::parse(R"j({"document_number": "한빛초등학교-7",
+      "sources": [{"field": "document_number", "by": "rule", "line": "파일 이름"}]})j"));
   EXPECT_TRUE(ai_inputs().empty()) << "a withheld text never reaches the AI";
   EXPECT_TRUE(!std::filesystem::exists(state / "converted") || std::filesystem::is_empty(state / "converted"));
 
   drop("연락.txt", "문의: 010-1234-5678 담당자\n");
-  list = wait_for_rows(2);
+  list = wait_for_analysed_rows(2);
   ASSERT_EQ(list.size(), 2u) << output();
   auto inputs = ai_inputs();
   ASSERT_EQ(inputs.size(), 1u);
@@ -177,7 +178,7 @@ TEST_F(WatcherWithAi, PersonalDataIsWithheldOrMaskedBeforeTheAi) {
 TEST_F(WatcherWithAi, FileNamesPassTheFilterWithTheText) {
   start();
   drop("명단 900101-1234568.txt", "참가자 명단\n");
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "blocked");
   EXPECT_FALSE(list[0].detail);
@@ -185,7 +186,7 @@ TEST_F(WatcherWithAi, FileNamesPassTheFilterWithTheText) {
   EXPECT_TRUE(wait_for_output("파일 이름에 주민등록번호가 있어 AI에 보내지 않았습니다")) << output();
 
   drop("담당 010-9876-5432 연락.txt", NOTICE);
-  list = wait_for_rows(2);
+  list = wait_for_analysed_rows(2);
   ASSERT_EQ(list.size(), 2u) << output();
   EXPECT_EQ(list[1].status, "ok");
   EXPECT_EQ(list[1].filename, "담당 010-9876-5432 연락.txt") << "the dashboard shows the name as it is";
@@ -207,7 +208,7 @@ TEST_F(WatcherWithAi, LinksPipesAndDevicesInTheFolderAreNeverRead) {
   start();
   ASSERT_TRUE(wait_for_output("링크.txt  링크라서 건너뜁니다")) << output();
   drop("공문.txt", NOTICE);
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].filename, "공문.txt");
   std::this_thread::sleep_for(4s);  // more than one scan
@@ -235,7 +236,7 @@ TEST_F(WatcherWithAi, OddNamesAreRecordedOnceAndShownSafely) {
   drop(long_name, NOTICE);
   drop(cp949_name, NOTICE + "\n둘째");
   drop(control_name, NOTICE + "\n셋째");
-  auto list = wait_for_rows(3);
+  auto list = wait_for_analysed_rows(3);
   ASSERT_EQ(list.size(), 3u) << output();
   std::this_thread::sleep_for(5s);  // more than a scan and a completeness look
   list = rows();
@@ -265,7 +266,7 @@ TEST_F(WatcherWithAi, OddNamesAreRecordedOnceAndShownSafely) {
 TEST_F(WatcherWithAi, ATornLastLedgerLineIsCutOffAndNothingIsRecordedTwice) {
   start();
   drop("첫째.txt", NOTICE);
-  ASSERT_EQ(wait_for_rows(1).size(), 1u) << output();
+  ASSERT_EQ(wait_for_analysed_rows(1).size(), 1u) << output();
   EXPECT_EQ(stop(), 0);
   const auto ledger = state / "papyrn-ledger.jsonl";
   std::string text = testing::read_text(ledger);
@@ -279,7 +280,7 @@ TEST_F(WatcherWithAi, ATornLastLedgerLineIsCutOffAndNothingIsRecordedTwice) {
   for (int round = 0; round < 2; ++round) {
     start();
     drop("둘째" + std::to_string(round) + ".txt", NOTICE + "\n" + std::to_string(round));
-    ASSERT_EQ(wait_for_rows(2 + round).size(), 2u + round) << output();
+    ASSERT_EQ(wait_for_analysed_rows(2 + round).size(), 2u + round) << output();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(stop(), 0);
   }
@@ -325,7 +326,7 @@ TEST_F(WatcherWithAi, AKilledRewritesLeftoversAreRemovedAtStart) {
 TEST_F(WatcherWithAi, EncryptedDocumentFailsWithItsReasonAndNoAiCall) {
   start();
   drop("암호.hwp", testing::build_hwp_file({{{"Section0", testing::hwp_paragraph(0, u"비밀")}}, 0x2}));
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "extract_failed");
   EXPECT_NE(list[0].summary.value_or("").find("암호"), std::string::npos) << list[0].summary.value_or("");
@@ -352,7 +353,7 @@ TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
       std::this_thread::sleep_for(300ms);
     }
   }
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u);
   std::this_thread::sleep_for(2s);
   list = rows();
@@ -363,13 +364,13 @@ TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
 TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNothing) {
   start();
   drop("공문.txt", NOTICE);
-  ASSERT_EQ(wait_for_rows(1).size(), 1u) << output();
+  ASSERT_EQ(wait_for_analysed_rows(1).size(), 1u) << output();
   drop("공문 (1).txt", NOTICE);                // the browser's second download
   drop("다른 이름.txt", NOTICE);               // the same form under another 공문
-  ASSERT_EQ(wait_for_rows(2).size(), 2u);
+  ASSERT_EQ(wait_for_analysed_rows(2).size(), 2u);
   ASSERT_TRUE(wait_for_output("공문 (1).txt  같은 내용을 이미 처리해 건너뜁니다")) << output();
   drop("공문.txt", NOTICE + "\n추가된 줄");       // changed under the same name
-  auto list = wait_for_rows(3);
+  auto list = wait_for_analysed_rows(3);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[2].filename, "공문.txt");
   EXPECT_NE(*list[2].backup_path, *list[0].backup_path);
@@ -377,22 +378,33 @@ TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNot
   expect_a_restart_to_add_nothing(3);
 }
 
+// A kill -9 while the analyses of a batch are under way: every file is one
+// row, and the restart analyses what was left, each document once more at the
+// most (the call the kill cut short).
 TEST_F(WatcherWithAi, KilledDuringABatchOfTwentyLeavesExactlyOneRowPerFileAfterRestart) {
   testing::write_text(dir / "slow", "");
   for (int i = 0; i < 20; ++i) drop("배치" + std::to_string(i) + ".txt", NOTICE + "\n순번 " + std::to_string(i));
   start();
-  auto partial = wait_for_rows(6);
-  ASSERT_GE(partial.size(), 6u) << output();
+  auto analysed = [this] {
+    auto list = rows();
+    return std::count_if(list.begin(), list.end(), [](const auto& r) { return r.status == "ok"; });
+  };
+  for (int i = 0; i < 300 && analysed() < 6; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GE(analysed(), 6) << output();
   child.reset();  // kill -9
-  ASSERT_LT(rows().size(), 20u) << "the kill came too late to test anything";
+  ASSERT_LT(analysed(), 20) << "the kill came too late to test anything";
   start();
-  auto list = wait_for_rows(20);
+  auto list = wait_for_analysed_rows(20);
   std::this_thread::sleep_for(2s);
   list = rows();
   std::map<std::string, int> per_file;
-  for (const auto& row : list) ++per_file[row.filename];
+  for (const auto& row : list) {
+    ++per_file[row.filename];
+    EXPECT_EQ(row.status, "ok") << row.filename;
+  }
   EXPECT_EQ(per_file.size(), 20u) << output();
   for (const auto& [name, n] : per_file) EXPECT_EQ(n, 1) << name;
+  EXPECT_LE(ai_inputs().size(), 21u);
 }
 
 TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields) {
@@ -400,14 +412,14 @@ TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields)
   testing::write_text(dir / "hang", "");
   start();
   drop("멈춤.txt", NOTICE);
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "ai_failed");
   EXPECT_TRUE(wait_for_output("시간 초과")) << output();
   std::filesystem::remove(dir / "hang");
   testing::write_text(dir / "garbage", "");
   drop("엉뚱.txt", NOTICE);
-  list = wait_for_rows(2);
+  list = wait_for_analysed_rows(2);
   ASSERT_EQ(list.size(), 2u) << output();
   EXPECT_EQ(list[1].status, "ai_failed");
   EXPECT_FALSE(list[1].summary);
@@ -444,7 +456,7 @@ TEST_F(WatcherWithAi, AToolThatFloodsOrAnswersInBracesFailsFastWithTheLocalField
     testing::write_text(dir / c.switch_file, "");
     auto asked = std::chrono::steady_clock::now();
     drop(c.name, NOTICE);
-    auto list = wait_for_rows(++n, 30s);
+    auto list = wait_for_analysed_rows(++n, 30s);
     ASSERT_EQ(list.size(), n) << output();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
     EXPECT_EQ(list.back().status, "ai_failed");
@@ -463,12 +475,70 @@ TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) 
   auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(stop(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the AI call is stopped, not waited for";
-  EXPECT_TRUE(rows().empty());
+  // The document is on the dashboard already, waiting for its summary.
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].status, "analyzing");
   std::filesystem::remove(dir / "hang");
   start();
-  auto list = wait_for_rows(1);
+  auto list = wait_for_analysed_rows(1);
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "ok");
+  EXPECT_EQ(list[0].summary.value_or(""), "가짜 요약");
+}
+
+// Documents recorded while no AI was on are summarised once one is: after new
+// documents, newest first, showing "analyzing" while they wait their turn.
+TEST_F(WatcherWithAi, RowsRecordedWithoutAnAiAreAnalysedOnceOneIsOn) {
+  env["PAPYRN_AI_ANALYSIS"] = "0";
+  start();
+  drop("예전 공문.txt", NOTICE);
+  auto list = wait_for_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "disabled");
+  EXPECT_FALSE(list[0].summary);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_TRUE(ai_inputs().empty());
+
+  env["PAPYRN_AI_ANALYSIS"] = "auto";
+  start();
+  ASSERT_TRUE(wait_for_output("이전 문서 1건을")) << output();
+  list = wait_for_analysed_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].status, "ok");
+  EXPECT_EQ(list[0].summary.value_or(""), "가짜 요약");
+  EXPECT_EQ(ai_inputs().size(), 1u);
+}
+
+// Rows of an older watcher carry fields without their sources: the rules read
+// them again from the converted text, once, and leave an "ok" row alone.
+TEST_F(WatcherWithAi, StoredRowsWithoutSourcesAreReadAgainByTheRules) {
+  env["PAPYRN_AI_ANALYSIS"] = "0";
+  std::filesystem::create_directories(state / "converted");
+  const auto converted = state / "converted" / "옛 공문.0123456789ab.txt.txt";
+  testing::write_text(converted, NOTICE);
+  auto old_row = [&](const char* name, const char* status) {
+    store::NewDocument doc;
+    doc.filename = name;
+    doc.status = status;
+    doc.backup_path = platform::path_to_utf8(state / "originals" / name);
+    doc.converted_path = platform::path_to_utf8(converted);
+    doc.detail = NOTICE;
+    doc.fields_json = R"j({"document_number": "옛날-1"})j";
+    store::record_document(db, doc);
+  };
+  old_row("옛 공문.txt", "disabled");
+  old_row("요약된 공문.txt", "ok");
+  start();
+  ASSERT_TRUE(wait_for_output("항목을 다시 읽었습니다")) << output();
+  Json read_again = fields(*row_of("옛 공문.txt"));
+  EXPECT_EQ(read_again["document_number"], "교육지원과-1234") << read_again;
+  EXPECT_TRUE(read_again.contains("sources"));
+  EXPECT_EQ(fields(*row_of("요약된 공문.txt")), Json::parse(R"j({"document_number": "옛날-1"})j"));
+  EXPECT_EQ(stop(), 0);
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(output().find("항목을 다시 읽었습니다"), std::string::npos) << "once";
 }
 
 TEST_F(WatcherWithAi, SecondWatcherOnTheSameStateSaysSoAndEnds) {
