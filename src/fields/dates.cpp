@@ -45,7 +45,9 @@ const Regex& dashed_re() {
 }
 // 3. 9. / 3.16 / 4.30 (only with the context that find_dates checks)
 const Regex& month_day_re() {
-  static const Regex re(R"((?<![0-9.])([0-9]{1,2})\s*\.\s*([0-9]{1,2})(?![0-9])(?:\s*\.(?!\s*[0-9]))?)");
+  // Not the month and day of a longer number's tail ("20026. 5. 11.").
+  static const Regex re(
+      R"((?<![0-9.])(?<![0-9]\.\s)(?<![0-9]\.\s\s)([0-9]{1,2})\s*\.\s*([0-9]{1,2})(?![0-9])(?:\s*\.(?!\s*[0-9]))?)");
   return re;
 }
 const Regex& weekday_re() {

@@ -182,15 +182,16 @@ bool names_a_paper(std::string_view word) {
   return false;
 }
 
-// "신청서는 … 까지 제출", "까지 결과를 보고": the paper that is due, when it is named.
-std::string paper_before(std::string_view text) {
+// "신청서는 2027. 1. 15.까지 제출", "까지 결과를 작성하여 보고": the paper that is
+// due, when one of the last `reach` words names it as the object.
+std::string paper_before(std::string_view text, std::size_t reach) {
+  static const Regex hangul(R"(^[가-힣]{2,8}$)");
   std::vector<std::string> words = common::split_on_space(text);
-  if (words.empty()) return {};
-  std::string w = words.back();
-  for (std::string_view particle : {"는", "은", "을", "를"}) {
-    if (w.ends_with(particle)) {
+  for (std::size_t k = 0; k < words.size() && k < reach; ++k) {
+    std::string w = words[words.size() - 1 - k];
+    for (std::string_view particle : {"는", "은", "을", "를"}) {
+      if (!w.ends_with(particle)) continue;
       w.resize(w.size() - particle.size());
-      static const Regex hangul(R"(^[가-힣]{2,8}$)");
       return hangul.full_match(w) && names_a_paper(w) ? w : std::string();
     }
   }
@@ -198,8 +199,10 @@ std::string paper_before(std::string_view text) {
 }
 
 std::string due_label(std::string_view before, std::string_view after_mark, std::string_view due, std::size_t due_at) {
-  std::string paper = paper_before(after_mark.substr(0, due_at));
-  if (paper.empty()) paper = paper_before(before);
+  // After "까지" the object may stand a verb or two before what is due; before
+  // the date only right before it.
+  std::string paper = paper_before(after_mark.substr(0, due_at), 3);
+  if (paper.empty()) paper = paper_before(before, 1);
   return paper.empty() ? std::string(due) : paper + " " + std::string(due);
 }
 

@@ -47,7 +47,7 @@ std::optional<std::string_view> notice_number(std::string_view line) {
 std::vector<std::pair<std::size_t, std::size_t>> citation_spans(std::string_view line) {
   static const Regex re(std::string(R"((?<![가-힣A-Za-z0-9])[가-힣○◯市A-Za-z0-9()·]*[가-힣○◯市][가-힣○◯市A-Za-z0-9()·]*\s*)") +
                         std::string(DASH) +
-                        R"(\s*[0-9]{1,7}\s*(?:호\s*(?:[(（][^()（）]{0,60}[)）])?|[(（][^()（）]{0,60}[)）]\s*(?:호)?))");
+                        R"(\s*[0-9]{1,7}\s*(?:호(?:\s*[(（][^()（）]{0,60}[)）])?|[(（][^()（）]{0,60}[)）]\s*(?:호)?))");
   std::vector<std::pair<std::size_t, std::size_t>> spans;
   RegexMatch m;
   for (std::size_t from = 0; from < line.size() && re.search(line, m, from);) {
@@ -58,7 +58,7 @@ std::vector<std::pair<std::size_t, std::size_t>> citation_spans(std::string_view
 }
 
 bool is_reference_item(std::string_view line) {
-  static const Regex re("^(?:" + std::string(ITEM_MARK) + R"()?\s*관\s*련(?:\s*근\s*거|\s*문\s*서|\s*법\s*령)?\s*(?:[:：]|$|\s))");
+  static const Regex re("^(?:" + std::string(ITEM_MARK) + R"()?\s*관\s*련(?:\s*근\s*거|\s*문\s*서|\s*법\s*령|\s*규\s*정)?\s*(?:[:：]|$|\S*\s*-\s*[0-9]))");
   RegexMatch m;
   return re.match_start(line.substr(0, std::min<std::size_t>(line.size(), 64)), m);
 }

@@ -21,10 +21,19 @@ constexpr std::string_view HEAD_TITLES[] = {
 // Positions of the approval rows and of a unit's own staff: never a 발신명의.
 constexpr std::string_view NOT_HEADS[] = {"팀장", "계장", "반장", "파트장", "주무관", "담당", "귀하", "부서장"};
 
+// What the names of public bodies end with. One-letter endings are common
+// words' endings too ("감소", "신청서", "결과"), so those are kept apart below.
 constexpr std::string_view ORGANIZATION_ENDINGS[] = {
-    "청",   "부",   "처",   "원",   "시",   "도",   "군",   "구",     "교",     "서",     "소",
-    "단",   "회",   "관",   "국",   "과",   "실",   "센터", "재단",   "공단",   "공사",   "본부",
-    "학교", "협회", "조합", "법인", "대학", "지원청", "위원회", "사업소", "사무소"};
+    "청",     "부",     "처",     "원",     "시",     "도",     "군",     "구",     "단",     "관",     "국",
+    "과",     "실",     "학교",   "소방서", "경찰서", "세무서", "센터",   "재단",   "공단",   "공사",   "본부",
+    "협회",   "조합",   "법인",   "대학",   "위원회", "협의회", "연합회", "체육회", "의회",   "학회",   "사업소",
+    "사무소", "연구소", "출장소", "보건소", "관리소", "검사소", "유치원", "지원청"};
+
+// Words that end like a body's name and are none.
+constexpr std::string_view NOT_ORGANIZATIONS[] = {
+    "요청", "신청", "지원", "일시", "게시", "제시", "표시", "제도", "지도", "정도", "연구", "요구", "도구",
+    "명단", "판단", "수단", "기관", "보관", "주관", "전국", "각국", "효과", "통과", "사실", "교실", "확실",
+    "방안", "계획", "결과", "1부",  "부분", "일부", "전부"};
 
 // What a 제목 ends with, the way 공문 name their business.
 constexpr std::string_view TITLE_ENDINGS[] = {
@@ -53,8 +62,6 @@ bool ends_with_any(std::string_view text, const std::string_view (&endings)[N]) 
   return false;
 }
 
-std::size_t word_count(std::string_view line) { return common::split_on_space(line).size(); }
-
 bool starts_with_digit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
 // A name: short, no sentence, no numbered item, a few words at most (any
@@ -63,9 +70,19 @@ bool name_shaped(std::string_view line, const std::string& c) {
   if (line.empty() || line.size() > 120) return false;
   std::size_t chars = common::count_code_points(c);
   if (chars < 2 || chars > 30) return false;
-  if (holds_sentence_marks(line) || starts_like_item(line) || starts_with_digit(c)) return false;
-  if (c.ends_with(".")) return false;
-  return letter_spaced(line) || word_count(line) <= 4;
+  if (holds_sentence_marks(line) || starts_with_digit(c) || c.ends_with(".")) return false;
+  // Spaced letters are a name's setting, even where the first is a masked ○.
+  if (letter_spaced(line)) return true;
+  if (starts_like_item(line)) return false;
+  std::vector<std::string> words = common::split_on_space(line);
+  if (words.size() > 4) return false;
+  // A word that modifies the next ("꿈을 키우는 행복한 학교") makes a phrase, not a name.
+  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+    for (std::string_view ending : {"는", "을", "를", "은", "한", "운", "며"}) {
+      if (words[k].ends_with(ending)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -99,7 +116,7 @@ bool is_head_title(std::string_view line) {
 bool is_organization_name(std::string_view line) {
   std::string c = compact(line);
   if (!name_shaped(line, c)) return false;
-  if (ends_with_any(c, TITLE_ENDINGS) || is_head_title(line)) return false;
+  if (ends_with_any(c, TITLE_ENDINGS) || ends_with_any(c, NOT_ORGANIZATIONS) || is_head_title(line)) return false;
   return ends_with_any(c, ORGANIZATION_ENDINGS);
 }
 

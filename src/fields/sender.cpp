@@ -42,10 +42,9 @@ std::optional<Found> labelled_sender(const Lines& lines, const Layout& layout) {
 }
 
 std::optional<Found> press_sender(const Lines& lines, const Layout& layout) {
-  // A ministry's name on a line of its own beside the "보도자료" line.
-  for (std::size_t i : {lines.previous_filled(layout.press_head), lines.next_filled(layout.press_head)}) {
-    if (i != NONE && is_organization_name(lines[i])) return name_at(lines, i);
-  }
+  // A ministry's name on a line of its own above the "보도자료" line (the headline follows it).
+  std::size_t above = lines.previous_filled(layout.press_head);
+  if (above != NONE && is_organization_name(lines[above])) return name_at(lines, above);
   for (std::size_t i = layout.press_head; i < lines.size(); ++i) {
     std::optional<std::string_view> rest = after_any_label(lines[i], {"담당부서", "담당 부서"});
     if (!rest) continue;

@@ -50,15 +50,20 @@ bool read_same_line(std::string_view label_line, std::string_view rest, Stamp& s
   RegexMatch m;
   if (!re.match_start(rest, m)) return false;
   std::string_view number = trim_view(m.group(1));
-  if (!number.empty() && !is_department_number(number)) return false;
+  std::string_view date_cell = m.group(2);
   std::optional<DateAt> date;
-  if (m.has(2)) {
-    date = date_line(m.group(2));
+  if (!number.empty() && !is_department_number(number)) {
+    // "시행일 2026. 6. 27.": a date without its parentheses and no number.
+    if (m.has(2) || !(date = date_line(number))) return false;
+    date_cell = number;
+    number = {};
+  } else if (m.has(2)) {
+    date = date_line(date_cell);
     if (!date) return false;
   }
   if (number.empty() && !date) return false;
   if (!number.empty()) stamp.number = found(number, source_text(label_line));
-  if (date) stamp.date = found(date_text(m.group(2), *date), source_text(label_line));
+  if (date) stamp.date = found(date_text(date_cell, *date), source_text(label_line));
   if (receipt_rest != nullptr && m.has(3)) *receipt_rest = trim_view(m.group(3));
   return true;
 }
