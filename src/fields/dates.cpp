@@ -224,8 +224,8 @@ std::optional<DateAt> date_line(std::string_view line) {
   if (!valid_date(0, d.month, d.day)) return std::nullopt;
   // The date as written ends before a closing parenthesis around it.
   std::string_view inside = trim_view(line.substr(d.begin));
-  if (inside.ends_with(")")) inside = trim_view(inside.substr(0, inside.size() - 1));
-  if (inside.ends_with("）")) inside = trim_view(inside.substr(0, inside.size() - 3));
+  if (line.starts_with("(") && inside.ends_with(")")) inside = trim_view(inside.substr(0, inside.size() - 1));
+  if (line.starts_with("（") && inside.ends_with("）")) inside = trim_view(inside.substr(0, inside.size() - 3));
   d.end = d.day_end = d.begin + inside.size();
   std::vector<DateAt> inner = find_dates(inside);
   if (!inner.empty() && inner.front().begin == 0) {

@@ -25,8 +25,11 @@ std::string compact(std::string_view text);
 
 class Lines {
  public:
-  // Splits at "\n", "\r\n" and "\r"; each line trimmed.
+  // Splits at "\n", "\r\n" and "\r"; each line trimmed. The lines point into
+  // `text`, which must outlive them (a temporary string would not).
   explicit Lines(std::string_view text);
+  explicit Lines(const char* text) : Lines(std::string_view(text)) {}
+  explicit Lines(std::string&& text) = delete;
 
   std::size_t size() const { return lines_.size(); }
   std::string_view operator[](std::size_t i) const { return lines_[i]; }

@@ -56,6 +56,13 @@ std::optional<Found> notice_title(const Lines& lines, std::size_t notice_line) {
 }  // namespace
 
 std::optional<Found> read_title(const Lines& lines, const Layout& layout, std::size_t notice_line) {
+  // A form is named under its mark; its 제목 cell, if it has one, is a blank to fill in.
+  if (layout.form_mark != NONE) {
+    std::size_t j = lines.next_filled(layout.form_mark);
+    if (j != NONE && headline_shaped(lines[j]) && common::count_code_points(lines[j]) <= 60) {
+      return unlabelled(lines[j], lines[j]);
+    }
+  }
   if (layout.title != NONE) {
     std::optional<std::string_view> rest = after_any_label(lines[layout.title], {"제목", "공문제목", "공문 제목"});
     if (rest && !rest->empty()) return Found{std::string(*rest), source_text(lines[layout.title]), true};
@@ -79,12 +86,6 @@ std::optional<Found> read_title(const Lines& lines, const Layout& layout, std::s
   const std::size_t top = std::min(lines.size(), lines.nth_filled(5));
   for (std::size_t i = 0; i < top; ++i) {
     if (std::optional<std::string_view> t = bracketed_title(lines[i])) return unlabelled(*t, lines[i]);
-  }
-  if (layout.form_mark != NONE) {
-    std::size_t j = lines.next_filled(layout.form_mark);
-    if (j != NONE && headline_shaped(lines[j]) && common::count_code_points(lines[j]) <= 60) {
-      return unlabelled(lines[j], lines[j]);
-    }
   }
   std::size_t first = lines.nth_filled(0);
   std::size_t above_recipient = layout.recipient == NONE ? NONE : lines.previous_filled(layout.recipient, 3);

@@ -117,7 +117,8 @@ TEST(Deadlines, SkippedLinesLongLinesAndTheCap) {
   // A deadline in the middle of a line far longer than a paragraph is still read, its source cut.
   std::string filler;
   for (int i = 0; i < 20000; ++i) filler += "내용을 적습니다. ";
-  std::vector<Deadline> in_long = read_deadlines(Lines(filler + "2026. 3. 20.까지 제출하십시오. " + filler), {}, {});
+  const std::string long_line = filler + "2026. 3. 20.까지 제출하십시오. " + filler;
+  std::vector<Deadline> in_long = read_deadlines(Lines(long_line), {}, {});
   ASSERT_EQ(in_long.size(), 1u);
   EXPECT_EQ(in_long[0].date, "2026. 3. 20.까지");
   EXPECT_LE(common::count_code_points(in_long[0].source), MAX_SOURCE_CHARS);
