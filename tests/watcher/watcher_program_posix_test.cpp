@@ -120,10 +120,27 @@ TEST_F(WatcherWithAi, EachKindOfDocumentBecomesARowWithItsTextFieldsAndPaths) {
   ASSERT_EQ(list.size(), 4u) << output();
   // The local rules keep the document number and the dates they read; the AI
   // gives the rest.
-  EXPECT_EQ(fields(list[3]), Json::parse(R"j({"document_number": "교육지원과-1234", "receipt_date": "2026. 9. 5.",
-      "organization": "AI가 본 기관", "target": "각급학교장",
-      "deadlines": [{"label": "신청서는", "date": "2026. 9. 20.(금)"}], "overview": "개요", "actions": ["회신", "3"]})j"))
+  // The reader's values from labelled lines stay and the AI's other number is
+  // kept beside; the AI gives the sender and what the rules never read.
+  EXPECT_EQ(fields(list[3]), Json::parse(R"j({"document_number": "교육지원과-1234", "organization": "AI가 본 기관",
+      "target": "각급학교장", "title": "현장체험학습 안전 관리 안내", "enforcement_date": "2026. 9. 5.", "kind": "공문",
+      "deadlines": [{"label": "신청서 제출", "date": "2026. 9. 20.(금)까지",
+                     "source": "1. 신청서는 2026. 9. 20.(금)까지 제출하여 주시기 바랍니다."}],
+      "sources": [{"field": "document_number", "by": "rule", "line": "시행 교육지원과-1234 (2026. 9. 5.)", "ai_value": "AI-999"},
+                  {"field": "organization", "by": "ai"}, {"field": "target", "by": "rule", "line": "수신 각급학교장"},
+                  {"field": "title", "by": "rule", "line": "제목 현장체험학습 안전 관리 안내"},
+                  {"field": "enforcement_date", "by": "rule", "line": "시행 교육지원과-1234 (2026. 9. 5.)"}],
+      "overview": "개요", "actions": ["회신", "3"]})j"))
       << list[3].fields_json.value_or("");
+  // A 공고's number stands on no labelled line: the AI's reading replaces it.
+  drop("공고.txt", "강남세움복지관 공고 제2024-08호\n2025년 시설관리원 용역업체 선정 입찰공고\n"
+                   "다음과 같이 입찰을 공고합니다.\n2024. 12. 13.\n강남세움복지관장\n");
+  list = wait_for_analysed_rows(5);
+  ASSERT_EQ(list.size(), 5u) << output();
+  Json notice = fields(list[4]);
+  EXPECT_EQ(notice["document_number"], "AI-999") << notice;
+  EXPECT_EQ(notice["title"], "2025년 시설관리원 용역업체 선정 입찰공고");
+  EXPECT_EQ(notice["sources"][0], Json::parse(R"j({"field": "document_number", "by": "ai"})j")) << notice;
   EXPECT_NE(output().find("안내.hwp  요약 완료"), std::string::npos) << output();
 }
 
