@@ -65,6 +65,7 @@ class WindowTest : public ::testing::Test {
             {"PAPYRN_CARD_STATUS_CSV", state("card_status.csv").string()},
             {"PAPYRN_CARD_ASSIGNMENT_CSV", state("card_assignment.csv").string()},
             {"PAPYRN_GROUP_LINKS_CSV", state("group_links.csv").string()},
+            {"PAPYRN_CARD_DEADLINES_CSV", state("card_deadlines.csv").string()},
             {"PAPYRN_SCHEDULE_CSV", state("schedule.csv").string()},
             {"PAPYRN_CHAT_SETTINGS_FILE", state("chat_settings.json").string()},
             {"PAPYRN_CHAT_HISTORY_FILE", state("chat_history.json").string()},
