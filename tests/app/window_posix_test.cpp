@@ -144,7 +144,7 @@ TEST_F(WindowTest, ThePagesOwnLinkDialogWorksFromTheKeyboard) {
   // The calendar's two buttons, six tabs, search, sort field, direction and
   // 새로고침 come first; the newest card, the single document, is the 13th stop.
   keys(id, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return");
-  keys(id, "Tab Tab Tab Tab Tab Return");  // 내 업무, 공람, 완료, 보류, 공문과 연결
+  keys(id, "Tab Tab Tab Tab Tab Tab Return");  // 내 업무, 공람, 완료, 보류, 기한 고치기, 공문과 연결
   std::this_thread::sleep_for(500ms);
   keys(id, "Tab Return");  // the first 공문 of the list goes into the field
   keys(id, "Return");      // the key

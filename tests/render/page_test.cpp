@@ -197,7 +197,7 @@ TEST_F(PageTest, TilesCountByStatusAndMissingKeysAreZero) {
 // from the same counts; without any the line is not there.
 TEST_F(PageTest, AnalysisBacklogStandsBesideTheTiles) {
   record("a.hwp");
-  EXPECT_FALSE(contains(page(), "analysis-backlog"));
+  EXPECT_FALSE(contains(page(), "<p class=\"analysis-backlog\""));
   for (const char* name : {"b.hwp", "c.hwp"}) record(name, std::nullopt, "analyzing");
   std::string p = page();
   EXPECT_TRUE(contains(p, "<div class=\"l\">AI 실패</div></div></div>\n<p class=\"analysis-backlog\">이전 문서 2건 요약 중</p>"));
