@@ -16,6 +16,10 @@ using common::Json;
 
 const std::string EMPTY;
 
+// True iff the column holds text; looks without copying it (a full text runs
+// to many kilobytes).
+bool has_text(const std::optional<std::string>& column) { return column && !column->empty(); }
+
 // Escapes a value that came from outside.
 void put(std::string& out, std::string_view text) { common::append_escaped_utf8(out, text); }
 
@@ -179,7 +183,8 @@ void render_deadline_rows(std::string& out, const DocSet& set, const common::Dat
 // The opening lines of the primary document, for a set that has neither a
 // summary nor an overview to show.
 void render_excerpt(std::string& out, const store::DocumentRow& primary) {
-  std::string excerpt = body_excerpt(primary.detail.value_or(""));
+  if (!has_text(primary.detail)) return;
+  std::string excerpt = body_excerpt(*primary.detail);
   if (excerpt.empty()) return;
   put_element(out, "<div class=\"excerpt\"><div class=\"excerpt-title\">본문 첫머리</div><p class=\"excerpt-text\">",
               excerpt, "</p></div>\n");
@@ -190,7 +195,7 @@ void render_fields(std::string& out, const DocSet& set, const Json& fields, cons
   std::string overview = common::trim(given_text(fields, "overview"));
   if (!overview.empty()) {
     put_element(out, "<div class=\"overview\">", overview, "</div>\n");
-  } else if (primary.summary.value_or("").empty()) {
+  } else if (!has_text(primary.summary)) {
     render_excerpt(out, primary);
   }
 
@@ -272,12 +277,12 @@ void render_full_text(std::string& out, const store::DocumentRow& primary) {
     // The text itself, for a computer without a viewer for the original: it
     // already stands once in the card's search text, so it is fetched when
     // opened rather than embedded a second time.
-    if (!primary.detail.value_or("").empty()) {
+    if (has_text(primary.detail)) {
       out += "<details class=\"body-text\" data-row-id=\"" + std::to_string(primary.id) +
              "\" ontoggle=\"loadBodyText(this)\"><summary>본문 보기</summary>"
              "<pre class=\"body-text-content\"></pre></details>\n";
     }
-  } else if (!primary.detail.value_or("").empty()) {
+  } else if (has_text(primary.detail)) {
     put_element(out, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary><pre>", *primary.detail,
                 "</pre></details>\n");
   }
@@ -363,7 +368,7 @@ void append_card(std::string& out, const DocSet& set, const common::Date& today)
   if (primary.fields) {
     render_fields(out, set, *primary.fields, today);
   } else {
-    if (!primary.row.summary.value_or("").empty()) {
+    if (has_text(primary.row.summary)) {
       put_element(out, "<div class=\"summary\">", *primary.row.summary, "</div>\n");
     } else {
       render_excerpt(out, primary.row);
