@@ -146,13 +146,6 @@ bool title_in_file_name(std::string_view title, std::string_view filename) {
   return bare(filename).find(bare(title)) != std::string::npos;
 }
 
-void put_titled(std::string& out, std::string_view tag, std::string_view title) {
-  out += '<';
-  out += tag;
-  if (!title.empty()) put_attribute(out, "title", title);
-  out += '>';
-}
-
 // One row per deadline; with none, the row that says so: "미상" for what the
 // document gave, "없음" where the user said it has none. A deadline with a date
 // the calendar can place carries it, so the page can mark it overdue or near
@@ -162,7 +155,7 @@ void render_deadline_rows(std::string& out, const DocSet& set, const common::Dat
   static constexpr std::string_view CORRECTED = "<span class=\"deadline-corrected\">(고침)</span>";
   const common::Date reference = reference_date(set, today);
   for (const Deadline& d : set.deadlines) {
-    put_titled(out, "dt", d.source);
+    out += "<dt>";
     put(out, deadline_label(d));
     if (set.deadlines_corrected) out += CORRECTED;
     out += "</dt><dd";

@@ -197,11 +197,11 @@ TEST(CardMarkup, DeadlineSourceSentences) {
     const char* row;
   } cases[] = {
       {R"({"label": "신청서 제출", "date": "2027. 1. 15.(금) 17:00까지", "source": " 신청서는 2027. 1. 15.(금) 17:00까지 제출 "})",
-       "<dt title=\"신청서는 2027. 1. 15.(금) 17:00까지 제출\">기한(신청서 제출)</dt><dd data-due=\"2027-01-15\" "
+       "<dt>기한(신청서 제출)</dt><dd data-due=\"2027-01-15\" "
        "title=\"신청서는 2027. 1. 15.(금) 17:00까지 제출\">2027. 1. 15.(금) 17:00까지</dd><dd class=\"deadline-source\">근거: "
        "신청서는 2027. 1. 15.(금) 17:00까지 제출</dd></dl>"},
       {R"({"date": "9월 5일", "source": "<script>\"회신\"</script>"})",
-       "<dt title=\"&lt;script&gt;&quot;회신&quot;&lt;/script&gt;\">기한</dt><dd data-due=\"2026-09-05\" "
+       "<dt>기한</dt><dd data-due=\"2026-09-05\" "
        "title=\"&lt;script&gt;&quot;회신&quot;&lt;/script&gt;\">9월 5일</dd><dd class=\"deadline-source\">근거: "
        "&lt;script&gt;&quot;회신&quot;&lt;/script&gt;</dd></dl>"},
       {R"({"label": "회신", "date": "9월 5일"})", "<dt>기한(회신)</dt><dd data-due=\"2026-09-05\">9월 5일</dd></dl>"},

@@ -220,7 +220,7 @@ TEST_F(PageTest, CorrectedDeadlinesReachCalendarAndExport) {
 
   ASSERT_TRUE(store::remove_card_deadlines(settings, "__single__1"));
   p = page("2026-09");
-  EXPECT_TRUE(contains(p, "<dt title=\"9월 5일까지 제출\">기한(제출)</dt>"));
+  EXPECT_TRUE(contains(p, "<dt>기한(제출)</dt><dd data-due=\"2026-09-05\" title=\"9월 5일까지 제출\">"));
   EXPECT_TRUE(contains(p, "\"date\": \"2026-09-05\""));
 }
 
