@@ -23,6 +23,7 @@ STATE_FILES = {
     "PAPYRN_CARD_STATUS_CSV": "card_status.csv",
     "PAPYRN_CARD_ASSIGNMENT_CSV": "card_assignment.csv",
     "PAPYRN_GROUP_LINKS_CSV": "group_links.csv",
+    "PAPYRN_CARD_DEADLINES_CSV": "card_deadlines.csv",
     "PAPYRN_SCHEDULE_CSV": "schedule.csv",
     "PAPYRN_CHAT_SETTINGS_FILE": "chat_settings.json",
     "PAPYRN_CHAT_HISTORY_FILE": "chat_history.json",

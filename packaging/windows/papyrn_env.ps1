@@ -15,6 +15,7 @@
 # $env:PAPYRN_CARD_STATUS_CSV = "D:\공문\state\card_status.csv"
 # $env:PAPYRN_CARD_ASSIGNMENT_CSV = "D:\공문\state\card_assignment.csv"
 # $env:PAPYRN_GROUP_LINKS_CSV = "D:\공문\state\group_links.csv"
+# $env:PAPYRN_CARD_DEADLINES_CSV = "D:\공문\state\card_deadlines.csv"
 # $env:PAPYRN_SCHEDULE_CSV = "D:\공문\state\schedule.csv"
 
 # --- AI 채팅 ---

@@ -160,6 +160,27 @@ function focusableIn(box) {
   });
 }
 
+// Tab and Shift+Tab go round the dialog's own fields and buttons.
+function keepTabInside(evt, box) {
+  var focusable = focusableIn(box);
+  if (!focusable.length) return;
+  var first = focusable[0];
+  var last = focusable[focusable.length - 1];
+  if (evt.shiftKey && (document.activeElement === first || !box.contains(document.activeElement))) {
+    evt.preventDefault();
+    last.focus();
+  } else if (!evt.shiftKey && document.activeElement === last) {
+    evt.preventDefault();
+    first.focus();
+  }
+}
+
+// Enter confirms, except on a button (its own click) or while a Korean input
+// method is still composing.
+function isConfirmingEnter(evt) {
+  return evt.key === 'Enter' && !evt.isComposing && evt.keyCode !== 229 && evt.target.tagName !== 'BUTTON';
+}
+
 function pageDialogChoicesHtml(choices) {
   return choices.map(function (choice) {
     return '<button type="button" class="page-dialog-choice" data-value="' + escapeHtml(choice.value) + '">' +
@@ -219,23 +240,11 @@ function showPageDialog(kind, message, defaultValue, choices) {
       if (evt.key === 'Escape') {
         evt.preventDefault();
         finish(kind === 'alert');
-      } else if (evt.key === 'Enter' && !evt.isComposing && evt.keyCode !== 229) {
-        // Enter on a button is that button's own click.
-        if (evt.target.tagName === 'BUTTON') return;
+      } else if (isConfirmingEnter(evt)) {
         evt.preventDefault();
         finish(true);
       } else if (evt.key === 'Tab') {
-        var focusable = focusableIn(box);
-        if (!focusable.length) return;
-        var first = focusable[0];
-        var last = focusable[focusable.length - 1];
-        if (evt.shiftKey && (document.activeElement === first || !box.contains(document.activeElement))) {
-          evt.preventDefault();
-          last.focus();
-        } else if (!evt.shiftKey && document.activeElement === last) {
-          evt.preventDefault();
-          first.focus();
-        }
+        keepTabInside(evt, box);
       }
     });
     // A click beside the dialog keeps the focus inside it.
@@ -437,6 +446,163 @@ function unlinkCard(btn) {
       },
       function () { showAlert(SHORT_CONNECTION_FAILURE_TEXT); });
   });
+}
+
+// The card's "본문 보기": the row's text, asked for when first opened, with the
+// page token like a write, since it is the document's content. A page opened
+// as a file reaches no server and says where the text can be read.
+var BODY_TEXT_ONLY_IN_WINDOW_TEXT = '본문은 대시보드 창에서만 볼 수 있습니다. papyrn 실행 중 열리는 http://127.0.0.1 주소로 접속해 주세요.';
+var BODY_TEXT_STALE_PAGE_TEXT = '본문을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 열어 주세요.';
+
+function loadBodyText(details) {
+  if (!details.open || details.getAttribute('data-loaded') === 'true') return;
+  var pre = details.querySelector('.body-text-content');
+  if (!pre) return;
+  if (location.protocol === 'file:') {
+    pre.textContent = BODY_TEXT_ONLY_IN_WINDOW_TEXT;
+    return;
+  }
+  pre.textContent = '불러오는 중...';
+  var id = details.getAttribute('data-row-id') || '';
+  fetch('/document-text?id=' + encodeURIComponent(id), { headers: { 'X-Papyrn-Chat-Token': chatToken() } })
+    .then(function (response) {
+      return response.json().then(function (reply) { return { status: response.status, reply: reply }; });
+    })
+    .then(function (answer) {
+      var reply = answer.reply;
+      if (replyIsOk(reply) && typeof reply.text === 'string') {
+        pre.textContent = reply.text;
+        details.setAttribute('data-loaded', 'true');
+      } else if (answer.status === 403) {
+        pre.textContent = BODY_TEXT_STALE_PAGE_TEXT;
+      } else {
+        pre.textContent = (reply && typeof reply.error === 'string' && reply.error) || BODY_TEXT_STALE_PAGE_TEXT;
+      }
+    }, function () { pre.textContent = CONNECTION_FAILURE_TEXT; });
+}
+
+// The dialog "기한 고치기": one row per deadline the card shows (what is due and
+// by when), rows added and removed, then saved in place of the document's
+// deadlines, or, for a card already corrected, put back as the document gave
+// them ("원래대로"). Saving reloads the page on the card, like any card write;
+// a refusal or a failure is shown in the dialog, which keeps what was typed.
+var DEFAULT_DEADLINE_LABEL = '기한';
+
+function deadlineRowHtml(label, date) {
+  return '<div class="deadline-edit-row">' +
+    '<input type="text" class="deadline-edit-label" maxlength="100" autocomplete="off" aria-label="무엇을"' +
+    ' placeholder="무엇을 (예: 신청서 제출)" value="' + escapeHtml(label === DEFAULT_DEADLINE_LABEL ? '' : label) + '">' +
+    '<input type="text" class="deadline-edit-date" maxlength="100" autocomplete="off" aria-label="언제까지"' +
+    ' placeholder="언제까지 (예: 2027. 1. 15.(금) 17:00까지)" value="' + escapeHtml(date) + '">' +
+    '<button type="button" class="deadline-edit-remove" aria-label="이 기한 지우기" title="이 기한 지우기">×</button>' +
+    '</div>';
+}
+
+function cardDeadlines(btn) {
+  try {
+    var list = JSON.parse(btn.getAttribute('data-deadlines') || '[]');
+    return Array.isArray(list) ? list : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function showDeadlineDialog(card, deadlines, corrected) {
+  return new Promise(function (resolve) {
+    var previous = document.activeElement;
+    var key = card.getAttribute('data-group') || '';
+    var backdrop = document.createElement('div');
+    backdrop.className = 'page-dialog-backdrop';
+    var rows = deadlines.map(function (d) { return deadlineRowHtml(String(d.label || ''), String(d.date || '')); });
+    if (!rows.length) rows.push(deadlineRowHtml('', ''));
+    backdrop.innerHTML =
+      '<div class="page-dialog deadline-dialog" role="dialog" aria-modal="true" aria-labelledby="deadlineDialogTitle"' +
+      ' aria-describedby="deadlineDialogHint" data-kind="deadlines">' +
+      '<div class="page-dialog-message" id="deadlineDialogTitle">기한 고치기</div>' +
+      '<div class="deadline-dialog-hint" id="deadlineDialogHint">고친 기한이 카드와 달력, 일정 내보내기에 쓰입니다. ' +
+      '날짜를 2027. 1. 15.처럼 적으면 달력에 놓입니다. 기한이 없으면 모든 줄을 지우고 저장하세요.</div>' +
+      '<div class="deadline-edit-rows">' + rows.join('') + '</div>' +
+      '<button type="button" class="deadline-edit-add">+ 기한 추가</button>' +
+      '<div class="deadline-dialog-status" role="status"></div>' +
+      '<div class="page-dialog-buttons">' +
+      (corrected ? '<button type="button" class="deadline-edit-reset">원래대로</button>' : '') +
+      '<button type="button" class="page-dialog-cancel">취소</button>' +
+      '<button type="button" class="page-dialog-ok">저장</button></div></div>';
+    var box = backdrop.firstChild;
+    var list = box.querySelector('.deadline-edit-rows');
+    var status = box.querySelector('.deadline-dialog-status');
+
+    function close() {
+      if (!backdrop.parentNode) return;
+      backdrop.parentNode.removeChild(backdrop);
+      if (previous && previous.isConnected && typeof previous.focus === 'function') previous.focus();
+      resolve();
+    }
+
+    function send(payload) {
+      status.textContent = '저장 중...';
+      postJsonWithToken('/card-deadlines', payload).then(
+        function (reply) {
+          if (replyIsOk(reply)) reloadPage(key);
+          else status.textContent = refusalReason(reply) || (reply && reply.error) || '저장 실패';
+        },
+        function () { status.textContent = CONNECTION_FAILURE_TEXT; });
+    }
+
+    function save() {
+      var deadlines = Array.prototype.map.call(list.querySelectorAll('.deadline-edit-row'), function (row) {
+        return {
+          label: row.querySelector('.deadline-edit-label').value.trim(),
+          date: row.querySelector('.deadline-edit-date').value.trim(),
+        };
+      });
+      send({ doc_key: key, deadlines: deadlines });
+    }
+
+    list.addEventListener('click', function (evt) {
+      var remove = evt.target.closest('.deadline-edit-remove');
+      if (!remove) return;
+      var row = remove.closest('.deadline-edit-row');
+      var next = row.nextElementSibling || row.previousElementSibling;
+      row.parentNode.removeChild(row);
+      var focus = next ? next.querySelector('.deadline-edit-remove') : box.querySelector('.deadline-edit-add');
+      focus.focus();
+    });
+    box.querySelector('.deadline-edit-add').onclick = function () {
+      list.insertAdjacentHTML('beforeend', deadlineRowHtml('', ''));
+      list.lastElementChild.querySelector('.deadline-edit-label').focus();
+    };
+    box.querySelector('.page-dialog-ok').onclick = save;
+    box.querySelector('.page-dialog-cancel').onclick = close;
+    var reset = box.querySelector('.deadline-edit-reset');
+    if (reset) reset.onclick = function () { send({ doc_key: key, reset: true }); };
+    box.addEventListener('keydown', function (evt) {
+      if (evt.key === 'Escape') {
+        evt.preventDefault();
+        close();
+      } else if (isConfirmingEnter(evt)) {
+        evt.preventDefault();
+        save();
+      } else if (evt.key === 'Tab') {
+        keepTabInside(evt, box);
+      }
+    });
+    backdrop.addEventListener('mousedown', function (evt) {
+      if (evt.target === backdrop) evt.preventDefault();
+    });
+    document.body.appendChild(backdrop);
+    var first = box.querySelector('.deadline-edit-label');
+    if (first) first.focus();
+  });
+}
+
+function editDeadlines(btn) {
+  var card = enclosingCard(btn);
+  if (!card) return;
+  var deadlines = cardDeadlines(btn);
+  var corrected = btn.getAttribute('data-corrected') === 'true';
+  var shown = pageDialogQueue.then(function () { return showDeadlineDialog(card, deadlines, corrected); });
+  pageDialogQueue = shown.then(function () {}, function () {});
 }
 
 function applyFilters() {

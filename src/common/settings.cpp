@@ -92,6 +92,7 @@ Settings Settings::from_environment(const fs::path& base_dir) {
   s.CARD_STATUS_CSV_PATH = path_setting("PAPYRN_CARD_STATUS_CSV", state / "card_status.csv");
   s.CARD_ASSIGNMENT_CSV_PATH = path_setting("PAPYRN_CARD_ASSIGNMENT_CSV", state / "card_assignment.csv");
   s.GROUP_LINKS_CSV_PATH = path_setting("PAPYRN_GROUP_LINKS_CSV", state / "group_links.csv");
+  s.CARD_DEADLINES_CSV_PATH = path_setting("PAPYRN_CARD_DEADLINES_CSV", state / "card_deadlines.csv");
   s.SCHEDULE_CSV_PATH = path_setting("PAPYRN_SCHEDULE_CSV", state / "schedule.csv");
   s.chat = chat_from_environment(state);
   return s;
@@ -106,6 +107,7 @@ Settings Settings::in_directory(const fs::path& state_dir) {
   s.CARD_STATUS_CSV_PATH = state_dir / "card_status.csv";
   s.CARD_ASSIGNMENT_CSV_PATH = state_dir / "card_assignment.csv";
   s.GROUP_LINKS_CSV_PATH = state_dir / "group_links.csv";
+  s.CARD_DEADLINES_CSV_PATH = state_dir / "card_deadlines.csv";
   s.SCHEDULE_CSV_PATH = state_dir / "schedule.csv";
   s.chat.CHAT_SETTINGS_PATH = state_dir / "chat_settings.json";
   s.chat.API_BASE_URL = default_api_base_url("openai");

@@ -43,6 +43,7 @@ struct Settings {
   std::filesystem::path CARD_STATUS_CSV_PATH;
   std::filesystem::path CARD_ASSIGNMENT_CSV_PATH;
   std::filesystem::path GROUP_LINKS_CSV_PATH;
+  std::filesystem::path CARD_DEADLINES_CSV_PATH;
   std::filesystem::path SCHEDULE_CSV_PATH;
   ChatSettings chat;
 

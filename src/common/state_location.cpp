@@ -20,7 +20,7 @@ constexpr const char* WHAT_TO_DO =
 std::vector<fs::path> state_folders(const Settings& s) {
   std::vector<fs::path> folders;
   for (const fs::path* file : {&s.DB_PATH, &s.FEEDBACK_CSV_PATH, &s.CARD_STATUS_CSV_PATH, &s.CARD_ASSIGNMENT_CSV_PATH,
-                               &s.GROUP_LINKS_CSV_PATH}) {
+                               &s.GROUP_LINKS_CSV_PATH, &s.CARD_DEADLINES_CSV_PATH}) {
     std::error_code ec;
     fs::path folder = fs::absolute(*file, ec).lexically_normal().parent_path();
     bool seen = false;

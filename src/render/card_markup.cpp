@@ -4,8 +4,10 @@
 #include "render/card_markup.hpp"
 
 #include "common/html.hpp"
+#include "common/regex.hpp"
 #include "common/utf8.hpp"
 #include "render/calendar.hpp"
+#include "render/excerpt.hpp"
 
 namespace dashboard::render {
 namespace {
@@ -13,6 +15,10 @@ namespace {
 using common::Json;
 
 const std::string EMPTY;
+
+// True iff the column holds text; looks without copying it (a full text runs
+// to many kilobytes).
+bool has_text(const std::optional<std::string>& column) { return column && !column->empty(); }
 
 // Escapes a value that came from outside.
 void put(std::string& out, std::string_view text) { common::append_escaped_utf8(out, text); }
@@ -76,6 +82,26 @@ void append_unlink_button(std::string& out, std::string_view css, std::string_vi
   out += " onclick=\"unlinkCard(this)\">연결 해제</button>";
 }
 
+// The button that opens the page's dialog for correcting the deadlines: it
+// carries the deadlines the card shows, and whether they are a correction
+// already (then the dialog offers to undo it).
+void append_deadline_button(std::string& out, const DocSet& set) {
+  std::string shown = "[";
+  for (const Deadline& d : set.deadlines) {
+    if (shown.size() > 1) shown += ", ";
+    shown += "{\"label\": " + common::json_string(d.label, common::JsonChars::as_is) +
+             ", \"date\": " + common::json_string(d.date, common::JsonChars::as_is) + "}";
+  }
+  shown += ']';
+  // Single quotes, as for data-members: escaping turns both quote characters
+  // into references, so the value cannot end early.
+  out += "<button class=\"wf-btn wf-btn-deadlines\" data-deadlines='";
+  put(out, shown);
+  out += '\'';
+  if (set.deadlines_corrected) out += " data-corrected=\"true\"";
+  out += " onclick=\"editDeadlines(this)\">기한 고치기</button>";
+}
+
 void render_actions(std::string& out, const DocSet& set) {
   auto button = [&](std::string_view css, bool active, std::string_view onclick, std::string_view text) {
     out += "<button class=\"wf-btn ";
@@ -92,6 +118,7 @@ void render_actions(std::string& out, const DocSet& set) {
   button("wf-btn-fyi", set.assignment == "fyi", "setCardAssignment(this, 'fyi')", "공람");
   button("wf-btn-done", set.workflow_status == "done", "setCardStatus(this, 'done')", "완료");
   button("wf-btn-hold", set.workflow_status == "hold", "setCardStatus(this, 'hold')", "보류");
+  append_deadline_button(out, set);
   if (!set.bundle) button("wf-btn-link", false, "linkCard(this)", "공문과 연결");
   const SetMember& primary = primary_of(set);
   if (primary.linked) append_unlink_button(out, "wf-btn wf-btn-unlink", primary.row.filename);
@@ -108,9 +135,62 @@ void render_list(std::string& out, std::string_view css, const std::vector<std::
   out += "</ul>\n";
 }
 
+// The text without white space, punctuation and symbols: a file name spells
+// its title with other separators ("_" for ":", "·" for a blank) or none.
+std::string bare(std::string_view text) {
+  static const common::Regex separators(R"([\s\p{P}\p{S}]+)");
+  return separators.replace_all(text, "");
+}
+
+bool title_in_file_name(std::string_view title, std::string_view filename) {
+  return bare(filename).find(bare(title)) != std::string::npos;
+}
+
+// One row per deadline; with none, the row that says so: "미상" for what the
+// document gave, "없음" where the user said it has none. A deadline with a date
+// the calendar can place carries it, so the page can mark it overdue or near
+// by its own clock; one read from a sentence shows that sentence on hover and,
+// in the opened card, on a line of its own below.
+void render_deadline_rows(std::string& out, const DocSet& set, const common::Date& today) {
+  static constexpr std::string_view CORRECTED = "<span class=\"deadline-corrected\">(고침)</span>";
+  const common::Date reference = reference_date(set, today);
+  for (const Deadline& d : set.deadlines) {
+    out += "<dt>";
+    put(out, deadline_label(d));
+    if (set.deadlines_corrected) out += CORRECTED;
+    out += "</dt><dd";
+    if (std::optional<std::string> due = parse_deadline_date(d.date, reference)) put_attribute(out, "data-due", *due);
+    if (!d.source.empty()) put_attribute(out, "title", d.source);
+    out += '>';
+    put(out, d.date);
+    out += "</dd>";
+    if (!d.source.empty()) put_element(out, "<dd class=\"deadline-source\">근거: ", d.source, "</dd>");
+  }
+  if (set.deadlines.empty()) {
+    out += "<dt>기한";
+    if (set.deadlines_corrected) out += CORRECTED;
+    out += set.deadlines_corrected ? "</dt><dd>없음</dd>" : "</dt><dd>미상</dd>";
+  }
+}
+
+// The opening lines of the primary document, for a set that has neither a
+// summary nor an overview to show.
+void render_excerpt(std::string& out, const store::DocumentRow& primary) {
+  if (!has_text(primary.detail)) return;
+  std::string excerpt = body_excerpt(*primary.detail);
+  if (excerpt.empty()) return;
+  put_element(out, "<div class=\"excerpt\"><div class=\"excerpt-title\">본문 첫머리</div><p class=\"excerpt-text\">",
+              excerpt, "</p></div>\n");
+}
+
 void render_fields(std::string& out, const DocSet& set, const Json& fields, const common::Date& today) {
+  const store::DocumentRow& primary = primary_of(set).row;
   std::string overview = common::trim(given_text(fields, "overview"));
-  if (!overview.empty()) put_element(out, "<div class=\"overview\">", overview, "</div>\n");
+  if (!overview.empty()) {
+    put_element(out, "<div class=\"overview\">", overview, "</div>\n");
+  } else if (!has_text(primary.summary)) {
+    render_excerpt(out, primary);
+  }
 
   out += "<dl class=\"fields\">";
   auto row = [&](std::string_view label, std::string_view value) {
@@ -118,23 +198,14 @@ void render_fields(std::string& out, const DocSet& set, const Json& fields, cons
     put_element(out, "<dd>", value, "</dd>");
   };
   auto or_unknown = [](std::string text) { return text.empty() ? std::string("미상") : text; };
+  std::string title = given_text(fields, "title");
+  if (!title.empty() && !title_in_file_name(title, primary.filename)) row("제목", title);
   if (!set.document_number.empty()) row("문서번호", set.document_number);
   if (!set.receipt_date.empty()) row("수신날짜", set.receipt_date);
+  if (std::string enforced = given_text(fields, "enforcement_date"); !enforced.empty()) row("시행일", enforced);
   row("발신기관", or_unknown(given_text(fields, "organization")));
   row("대상", or_unknown(given_text(fields, "target")));
-  // A deadline with a date the calendar can place carries it, so the page can
-  // mark it overdue or near by its own clock.
-  const common::Date reference = reference_date(set, today);
-  for (const Deadline& d : set.deadlines) {
-    put_element(out, "<dt>", deadline_label(d), "</dt>");
-    std::optional<std::string> due = parse_deadline_date(d.date, reference);
-    out += "<dd";
-    if (due) put_attribute(out, "data-due", *due);
-    out += '>';
-    put(out, d.date);
-    out += "</dd>";
-  }
-  if (set.deadlines.empty()) row("기한", "미상");
+  render_deadline_rows(out, set, today);
   out += "</dl>\n";
 
   static const Json NONE;
@@ -196,7 +267,15 @@ void render_full_text(std::string& out, const store::DocumentRow& primary) {
     out += "<div class=\"detail-link\">";
     append_open_link(out, *primary.backup_path, "원문 전체 보기 (한글/뷰어에서 열기)");
     out += "</div>\n";
-  } else if (!primary.detail.value_or("").empty()) {
+    // The text itself, for a computer without a viewer for the original: it
+    // already stands once in the card's search text, so it is fetched when
+    // opened rather than embedded a second time.
+    if (has_text(primary.detail)) {
+      out += "<details class=\"body-text\" data-row-id=\"" + std::to_string(primary.id) +
+             "\" ontoggle=\"loadBodyText(this)\"><summary>본문 보기</summary>"
+             "<pre class=\"body-text-content\"></pre></details>\n";
+    }
+  } else if (has_text(primary.detail)) {
     put_element(out, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary><pre>", *primary.detail,
                 "</pre></details>\n");
   }
@@ -246,6 +325,7 @@ const std::map<std::string, StatusBadge, std::less<>> STATUS_BADGE = {
     {"extract_failed", {"badge-fail", "본문 추출 실패"}},
     {"no_text", {"badge-muted", "본문 없음"}},
     {"disabled", {"badge-muted", "AI 요약 꺼짐"}},
+    {"analyzing", {"badge-muted", "요약 중"}},
 };
 
 StatusBadge status_badge(std::string_view status) {
@@ -280,8 +360,18 @@ void append_card(std::string& out, const DocSet& set, const common::Date& today)
   }
   if (primary.fields) {
     render_fields(out, set, *primary.fields, today);
-  } else if (!primary.row.summary.value_or("").empty()) {
-    put_element(out, "<div class=\"summary\">", *primary.row.summary, "</div>\n");
+  } else {
+    if (has_text(primary.row.summary)) {
+      put_element(out, "<div class=\"summary\">", *primary.row.summary, "</div>\n");
+    } else {
+      render_excerpt(out, primary.row);
+    }
+    // Deadlines the user gave a set without analysis fields still show.
+    if (set.deadlines_corrected) {
+      out += "<dl class=\"fields\">";
+      render_deadline_rows(out, set, today);
+      out += "</dl>\n";
+    }
   }
   render_attachments(out, set);
   render_full_text(out, primary.row);

@@ -119,10 +119,27 @@ void complete_set(DocSet& set) {
     if (att_fields) set.document_number = given_text(*att_fields, "document_number");
   }
   set.bundle = !set.key.starts_with(SINGLE_KEY_PREFIX);
-  set.doctype = !set.document_number.empty() || set.bundle ? "official" : "other";
+  // The reader's kind says a single file is a 공문 by its layout (a 시행 or
+  // 접수 line, a 발신명의) even where it found no number.
+  const bool read_as_gongmun = given_text(fields, "kind") == "공문";
+  set.doctype = !set.document_number.empty() || set.bundle || read_as_gongmun ? "official" : "other";
   set.receipt_date = given_text(fields, "receipt_date");
   set.deadlines = normalize_deadlines(fields);
   set.latest_processed = set.members.front().row.processed_at;
+}
+
+// The user's deadlines as the set's: trimmed like the fields' ones, an empty
+// label as the plain "기한", a row without a date left out.
+std::vector<Deadline> corrected_deadlines(const std::vector<store::CardDeadline>& rows) {
+  std::vector<Deadline> out;
+  for (const store::CardDeadline& row : rows) {
+    std::string date = common::trim(row.date);
+    if (date.empty()) continue;
+    std::string label = common::trim(row.label);
+    if (label.empty()) label = DEFAULT_DEADLINE_LABEL;
+    out.push_back(Deadline{std::move(label), std::move(date), {}});
+  }
+  return out;
 }
 
 }  // namespace
@@ -163,13 +180,16 @@ std::vector<Deadline> normalize_deadlines(const Json& fields) {
       std::string label_text = label && is_given(*label) ? common::trim(text_form(*label)) : std::string();
       // A label of only white space names nothing, like an empty one.
       if (label_text.empty()) label_text = DEFAULT_DEADLINE_LABEL;
-      out.push_back(Deadline{std::move(label_text), common::trim(text_form(*date))});
+      const Json* source = member_of(element, "source");
+      std::string source_text;
+      if (source && source->is_string()) source_text = common::trim(source->get_ref<const std::string&>());
+      out.push_back(Deadline{std::move(label_text), common::trim(text_form(*date)), std::move(source_text)});
     }
     if (!out.empty()) return out;
   }
   if (const Json* single = member_of(fields, "deadline"); single && is_given(*single)) {
     std::string date = common::trim(text_form(*single));
-    if (!date.empty() && date != UNKNOWN) out.push_back(Deadline{std::string(DEFAULT_DEADLINE_LABEL), date});
+    if (!date.empty() && date != UNKNOWN) out.push_back(Deadline{std::string(DEFAULT_DEADLINE_LABEL), date, {}});
   }
   return out;
 }
@@ -211,7 +231,8 @@ MemosByKey group_memos(std::vector<store::MemoRow> memos) {
 std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
                                    const store::OrderedMap<store::GroupLink>& links,
                                    const store::OrderedMap<std::string>& statuses,
-                                   const store::OrderedMap<std::string>& assignments, MemosByKey memos) {
+                                   const store::OrderedMap<std::string>& assignments, MemosByKey memos,
+                                   const DeadlineCorrections& corrections) {
   auto link_of = index_of(links);
   std::vector<DocSet> sets;
   std::unordered_map<std::string, std::size_t> set_of_key;
@@ -233,8 +254,13 @@ std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
 
   auto status_of = index_of(statuses);
   auto assignment_of = index_of(assignments);
+  auto correction_of = index_of(corrections);
   for (DocSet& set : sets) {
     complete_set(set);
+    if (auto it = correction_of.find(set.key); it != correction_of.end()) {
+      set.deadlines = corrected_deadlines(*it->second);
+      set.deadlines_corrected = true;
+    }
     if (auto it = status_of.find(set.key); it != status_of.end()) set.workflow_status = *it->second;
     if (auto it = assignment_of.find(set.key); it != assignment_of.end()) set.assignment = *it->second;
     if (auto it = memos.find(set.key); it != memos.end()) set.memos = std::move(it->second);

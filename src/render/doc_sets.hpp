@@ -1,7 +1,8 @@
 // Document sets: the rows of one 공문 (its 본문 and 첨부 files) gathered under one
 // group key, by a manual link or the file-naming convention, with every value
 // the card and the schedule read. Sets are derived anew on every page build;
-// bad analysis fields never stop a build, they only read as absent.
+// bad analysis fields never stop a build, they only read as absent. A user's
+// correction of a set's deadlines stands in place of what its fields give.
 #pragma once
 
 #include <map>
@@ -26,7 +27,8 @@ struct DocGroup {
 
 struct Deadline {
   std::string label;
-  std::string date;  // free text as the analysis gave it
+  std::string date;    // free text as the analysis gave it
+  std::string source;  // the sentence it was read from, or empty
 };
 
 struct SetMember {
@@ -47,6 +49,7 @@ struct DocSet {
   std::string doctype;  // "official" or "other"
   std::string receipt_date;
   std::vector<Deadline> deadlines;
+  bool deadlines_corrected = false;  // `deadlines` are the user's, from the corrections file
   std::string latest_processed;
   std::string workflow_status;
   std::string assignment;
@@ -61,6 +64,7 @@ struct SetCounters {
 };
 
 using MemosByKey = std::map<std::string, std::vector<store::MemoRow>>;
+using DeadlineCorrections = store::OrderedMap<std::vector<store::CardDeadline>>;
 
 // The group key and part of a file name that follows the naming convention
 // "(school-number (본문|첨부)...", or nothing.
@@ -75,6 +79,8 @@ bool is_given(const common::Json& value);
 // The text form of fields[key] when it is given, else empty text.
 std::string given_text(const common::Json& fields, std::string_view key);
 
+// The deadlines of analysis fields; an element's `source` text comes along but
+// decides nothing.
 std::vector<Deadline> normalize_deadlines(const common::Json& fields);
 std::vector<std::string> normalize_action_list(const common::Json& value);
 
@@ -92,11 +98,13 @@ std::unordered_map<long long, std::string> group_keys_by_row(const std::vector<s
                                                              const store::OrderedMap<store::GroupLink>& links);
 
 // The sets in set order (first occurrence of each key over the rows, which
-// come newest first).
+// come newest first). A key with corrections takes them as its deadlines, in
+// their order and without sources (an empty label reads "기한").
 std::vector<DocSet> build_doc_sets(std::vector<store::DocumentRow> rows,
                                    const store::OrderedMap<store::GroupLink>& links,
                                    const store::OrderedMap<std::string>& statuses,
-                                   const store::OrderedMap<std::string>& assignments, MemosByKey memos);
+                                   const store::OrderedMap<std::string>& assignments, MemosByKey memos,
+                                   const DeadlineCorrections& corrections = {});
 
 // The set's search text: each member's file name, summary and full text and the
 // primary document's field values that are not arrays, joined by blanks, then

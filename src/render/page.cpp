@@ -43,6 +43,11 @@ void render_stats(std::string& out, const std::map<std::string, long long>& coun
     out += "</div></div>";
   }
   out += "</div>\n";
+  // Documents recorded before an AI was at hand are summarised one by one in
+  // the background; until then their cards show what the rules read.
+  if (long long analyzing = count_of(counts, "analyzing"); analyzing > 0) {
+    out += "<p class=\"analysis-backlog\">이전 문서 " + std::to_string(analyzing) + "건 요약 중</p>\n";
+  }
 }
 
 void render_tabs(std::string& out, const SetCounters& c) {
@@ -145,7 +150,8 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::vector<DocSet> sets;
   if (!rows.empty()) {
     store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
-    sets = build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key));
+    DeadlineCorrections corrections = store::read_card_deadlines(settings);
+    sets = build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key), corrections);
     for (const DocSet& set : sets) {
       card_keys.insert(set.key);
       count_set(counters, set);

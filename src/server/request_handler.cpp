@@ -20,6 +20,7 @@
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "render/page.hpp"
+#include "server/deadline_corrections.hpp"
 #include "server/page_token.hpp"
 #include "server/query_string.hpp"
 #include "server/render_gate.hpp"
@@ -128,6 +129,21 @@ std::string route_unlink_card(const common::Settings& settings, const common::Js
   return reply_ok(!filename.empty() && store::remove_group_link(settings, filename));
 }
 
+// One row's text by its id, for the card's "본문 보기": an id that is no whole
+// number, or names no row with a text, answers ok false.
+std::string document_text_reply(const common::Settings& settings, const std::optional<std::string>& id_text) {
+  std::optional<long long> id = id_text ? common::parse_decimal_int(*id_text) : std::nullopt;
+  std::optional<std::string> text;
+  if (id && *id > 0) text = store::document_detail(settings.DB_PATH, *id);
+  if (!text || text->empty()) return ok_false("본문을 찾을 수 없습니다.");
+  common::Json reply = common::Json::object();
+  reply["ok"] = true;
+  reply["text"] = std::move(*text);
+  // A long Korean text is half its size without \u escapes; the writer
+  // replaces bytes that are not UTF-8.
+  return common::json_text(reply, common::JsonChars::as_is);
+}
+
 // The image objects passed on to the chat turn: only objects whose base64 is
 // non-empty text, each rebuilt with exactly base64 and mime_type.
 common::Json chat_images(const common::Json& payload) {
@@ -209,6 +225,7 @@ const PostRoute* post_route(std::string_view target) {
       {"/delete-card", MAX_REQUEST_BYTES, route_delete_card},
       {"/link-card", MAX_REQUEST_BYTES, refusing_files_in_use<route_link_card>},
       {"/unlink-card", MAX_REQUEST_BYTES, refusing_files_in_use<route_unlink_card>},
+      {"/card-deadlines", MAX_REQUEST_BYTES, refusing_files_in_use<card_deadlines_reply>},
       {"/ai-chat/send", MAX_CHAT_REQUEST_BYTES, route_chat_send},
       {"/ai-chat/stop", MAX_REQUEST_BYTES, route_chat_stop},
       {"/chat-settings", MAX_REQUEST_BYTES, route_chat_settings},
@@ -353,6 +370,14 @@ void DashboardHandler::do_GET() {
       }
     }
     send(204, "");
+  } else if (path == "/document-text") {
+    // The text is the document's content: only the page this process served
+    // may have it, like any write.
+    if (!has_valid_token()) {
+      send_json(403, ok_false("invalid token"));
+      return;
+    }
+    send_json(200, document_text_reply(settings, query_param(query, "id")));
   } else {
     send(404, "Not Found", "text/plain; charset=utf-8");
   }

@@ -29,8 +29,8 @@ void remove_stale_temporary_files(const common::Settings& settings) noexcept {
     std::map<std::filesystem::path, std::set<std::string, std::less<>>> names_by_dir;
     for (const std::filesystem::path* file :
          {&settings.FEEDBACK_CSV_PATH, &settings.CARD_STATUS_CSV_PATH, &settings.CARD_ASSIGNMENT_CSV_PATH,
-          &settings.GROUP_LINKS_CSV_PATH, &settings.SCHEDULE_CSV_PATH, &settings.chat.CHAT_SETTINGS_PATH,
-          &settings.chat.CHAT_HISTORY_PATH, &settings.DASHBOARD_HTML_PATH}) {
+          &settings.GROUP_LINKS_CSV_PATH, &settings.CARD_DEADLINES_CSV_PATH, &settings.SCHEDULE_CSV_PATH,
+          &settings.chat.CHAT_SETTINGS_PATH, &settings.chat.CHAT_HISTORY_PATH, &settings.DASHBOARD_HTML_PATH}) {
       if (file->empty()) continue;
       names_by_dir[directory_of(*file)].insert(platform::path_to_utf8(file->filename()));
     }

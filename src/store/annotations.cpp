@@ -29,6 +29,7 @@ const std::vector<std::string_view> OLD_FEEDBACK_HEADER = {"timestamp", "text"};
 const std::vector<std::string_view> CARD_STATUS_HEADER = {"doc_key", "status"};
 const std::vector<std::string_view> CARD_ASSIGNMENT_HEADER = {"doc_key", "assignment"};
 const std::vector<std::string_view> GROUP_LINKS_HEADER = {"filename", "group_key", "part"};
+const std::vector<std::string_view> CARD_DEADLINES_HEADER = {"doc_key", "label", "date"};
 const std::vector<std::string_view> SCHEDULE_HEADER = {"date", "organization", "filename", "deadline_text",
                                                        "group_key"};
 constexpr std::string_view DEFAULT_PART = "첨부";
@@ -305,6 +306,72 @@ bool remove_group_link(const common::Settings& settings, const std::string& file
   return removed;
 }
 
+namespace {
+
+using DeadlinesByKey = OrderedMap<std::vector<CardDeadline>>;
+
+void rewrite_card_deadlines(const fs::path& path, const DeadlinesByKey& corrections) {
+  static const std::string NONE;
+  std::vector<std::vector<std::string_view>> rows;
+  for (const auto& [key, deadlines] : corrections) {
+    if (deadlines.empty()) rows.push_back({key, NONE, NONE});
+    for (const CardDeadline& d : deadlines) rows.push_back({key, d.label, d.date});
+  }
+  rewrite(path, CARD_DEADLINES_HEADER, rows);
+}
+
+}  // namespace
+
+OrderedMap<std::vector<CardDeadline>> read_card_deadlines(const common::Settings& settings) {
+  DeadlinesByKey corrections;
+  std::optional<Table> table = read_table(settings.CARD_DEADLINES_CSV_PATH);
+  if (!table) return corrections;
+  auto key_col = table->column("doc_key");
+  auto label_col = table->column("label");
+  auto date_col = table->column("date");
+  std::unordered_map<std::string, std::size_t> index;
+  for (const CsvRow& row : table->rows) {
+    const std::string& key = field(row, key_col);
+    if (key.empty()) continue;
+    auto [it, inserted] = index.emplace(key, corrections.size());
+    if (inserted) corrections.emplace_back(key, std::vector<CardDeadline>{});
+    // A row without a date names no deadline; it still marks the key corrected.
+    const std::string& date = field(row, date_col);
+    if (!date.empty()) corrections[it->second].second.push_back(CardDeadline{field(row, label_col), date});
+  }
+  return corrections;
+}
+
+void set_card_deadlines(const common::Settings& settings, const std::string& doc_key,
+                        const std::vector<CardDeadline>& deadlines) {
+  const fs::path& path = settings.CARD_DEADLINES_CSV_PATH;
+  platform::FileLock lock(path);
+  patiently([&] {
+    DeadlinesByKey corrections = read_card_deadlines(settings);
+    auto it = std::find_if(corrections.begin(), corrections.end(), [&](const auto& e) { return e.first == doc_key; });
+    if (it != corrections.end()) {
+      it->second = deadlines;
+    } else {
+      corrections.emplace_back(doc_key, deadlines);
+    }
+    rewrite_card_deadlines(path, corrections);
+  });
+}
+
+bool remove_card_deadlines(const common::Settings& settings, const std::string& doc_key) {
+  const fs::path& path = settings.CARD_DEADLINES_CSV_PATH;
+  platform::FileLock lock(path);
+  bool removed = false;
+  patiently([&] {
+    DeadlinesByKey corrections = read_card_deadlines(settings);
+    auto it = std::find_if(corrections.begin(), corrections.end(), [&](const auto& e) { return e.first == doc_key; });
+    removed = it != corrections.end();
+    if (!removed) return;
+    corrections.erase(it);
+    rewrite_card_deadlines(path, corrections);
+  });
+  return removed;
+}
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items) {
   std::vector<std::array<std::string, 5>> cells;

@@ -1,5 +1,6 @@
-// The card annotation files: memos, card status, card assignment and manual set
-// links, each a small CSV file in the spreadsheet dialect, plus the schedule
+// The card annotation files: memos, card status, card assignment, manual set
+// links and deadline corrections, each a small CSV file in the spreadsheet
+// dialect, plus the schedule
 // export written on every page render. Missing files read as empty. Changes of
 // one file are serialised by its change lock, within the process and across
 // processes, and every rewrite replaces the file atomically, so no reader ever
@@ -28,6 +29,13 @@ struct GroupLink {
   std::string part;  // "첨부" when the file left it empty
 };
 
+// One deadline as the user wrote it in place of what the document gave.
+struct CardDeadline {
+  std::string label;  // what is due; empty reads as the plain "기한"
+  std::string date;   // free text, as the calendar reads any deadline's date
+  friend bool operator==(const CardDeadline&, const CardDeadline&) = default;
+};
+
 struct ScheduleExportRow {
   std::string date;  // YYYY-MM-DD or empty
   std::string organization;
@@ -52,6 +60,22 @@ void set_group_link(const common::Settings& settings, const std::string& filenam
 // Removes the manual link of `filename`, under the file's change lock. Returns
 // true iff the file held a link for it.
 bool remove_group_link(const common::Settings& settings, const std::string& filename);
+
+// The corrected deadlines by group key: keys in the order of their first row,
+// each key's deadlines in file order. A key whose rows carry no date (the row
+// with empty label and date that stands for "no deadline") maps to an empty
+// list: the set has no deadline.
+OrderedMap<std::vector<CardDeadline>> read_card_deadlines(const common::Settings& settings);
+
+// Replaces every row of `doc_key` by one row per deadline, or by the one empty
+// row of "no deadline" when `deadlines` is empty; the key keeps the place of its
+// first row, a new key goes last.
+void set_card_deadlines(const common::Settings& settings, const std::string& doc_key,
+                        const std::vector<CardDeadline>& deadlines);
+
+// Removes every row of `doc_key`, so the set shows its own deadlines again.
+// Returns true iff the file held a row of it; with none, the file is left as it is.
+bool remove_card_deadlines(const common::Settings& settings, const std::string& doc_key);
 
 void write_schedule_csv(const common::Settings& settings, const std::vector<ScheduleExportRow>& items);
 

@@ -111,6 +111,7 @@ std::vector<DocumentRow> read_rows_by_id(SQLite::Database& c, const std::vector<
 const std::vector<std::pair<std::string, std::string>> STATUS_LABELS = {
     {"ok", "요약 완료"},          {"blocked", "개인정보 감지(차단)"}, {"ai_failed", "AI 요약 실패"},
     {"extract_failed", "본문 추출 실패"}, {"no_text", "본문 없음"},          {"disabled", "AI 요약 꺼짐"},
+    {"analyzing", "요약 중"},
 };
 
 void record_document(const std::filesystem::path& db, const NewDocument& doc) {
@@ -326,6 +327,18 @@ bool is_registered_path(const std::filesystem::path& db, std::string_view path) 
     found = q.executeStep();
   });
   return found;
+}
+
+std::optional<std::string> document_detail(const std::filesystem::path& db, long long id) {
+  std::optional<std::string> text;
+  with_connection(db, [&](SQLite::Database& c) {
+    SQLite::Statement q(c, "SELECT detail FROM documents WHERE id = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep()) return;
+    const SQLite::Column detail = q.getColumn(0);
+    if (!detail.isNull()) text.emplace(static_cast<const char*>(detail.getBlob()), static_cast<std::size_t>(detail.getBytes()));
+  });
+  return text;
 }
 
 }  // namespace dashboard::store

@@ -121,4 +121,8 @@ std::string status_fingerprint(const std::filesystem::path& db);
 // byte; an empty path is false without opening the database.
 bool is_registered_path(const std::filesystem::path& db, std::string_view path);
 
+// The `detail` of the row with this id; nothing when no row has the id or its
+// detail is absent. The bytes are as stored (they need not be UTF-8).
+std::optional<std::string> document_detail(const std::filesystem::path& db, long long id);
+
 }  // namespace dashboard::store

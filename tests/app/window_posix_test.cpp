@@ -65,6 +65,7 @@ class WindowTest : public ::testing::Test {
             {"PAPYRN_CARD_STATUS_CSV", state("card_status.csv").string()},
             {"PAPYRN_CARD_ASSIGNMENT_CSV", state("card_assignment.csv").string()},
             {"PAPYRN_GROUP_LINKS_CSV", state("group_links.csv").string()},
+            {"PAPYRN_CARD_DEADLINES_CSV", state("card_deadlines.csv").string()},
             {"PAPYRN_SCHEDULE_CSV", state("schedule.csv").string()},
             {"PAPYRN_CHAT_SETTINGS_FILE", state("chat_settings.json").string()},
             {"PAPYRN_CHAT_HISTORY_FILE", state("chat_history.json").string()},
@@ -143,7 +144,7 @@ TEST_F(WindowTest, ThePagesOwnLinkDialogWorksFromTheKeyboard) {
   // The calendar's two buttons, six tabs, search, sort field, direction and
   // 새로고침 come first; the newest card, the single document, is the 13th stop.
   keys(id, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return");
-  keys(id, "Tab Tab Tab Tab Tab Return");  // 내 업무, 공람, 완료, 보류, 공문과 연결
+  keys(id, "Tab Tab Tab Tab Tab Tab Return");  // 내 업무, 공람, 완료, 보류, 기한 고치기, 공문과 연결
   std::this_thread::sleep_for(500ms);
   keys(id, "Tab Return");  // the first 공문 of the list goes into the field
   keys(id, "Return");      // the key

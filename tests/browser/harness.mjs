@@ -44,6 +44,7 @@ export function stateEnv(dir, port, extra = {}) {
     PAPYRN_CARD_STATUS_CSV: join(dir, 'card_status.csv'),
     PAPYRN_CARD_ASSIGNMENT_CSV: join(dir, 'card_assignment.csv'),
     PAPYRN_GROUP_LINKS_CSV: join(dir, 'group_links.csv'),
+    PAPYRN_CARD_DEADLINES_CSV: join(dir, 'card_deadlines.csv'),
     PAPYRN_SCHEDULE_CSV: join(dir, 'schedule.csv'),
     PAPYRN_CHAT_SETTINGS_FILE: join(dir, 'chat_settings.json'),
     PAPYRN_CHAT_HISTORY_FILE: join(dir, 'chat_history.json'),

@@ -67,9 +67,11 @@ export function addSampleDocuments(dashboard, count, seed) {
 
 // Records one document row directly, as the document watcher would, with the
 // analysis fields given as an object.
-export function insertDocument(dashboard, { filename, processedAt, status = 'ok', summary = '', fields }) {
+export function insertDocument(dashboard, {
+  filename, processedAt, status = 'ok', summary = '', fields, detail = null, backupPath = null,
+}) {
   const quote = (v) => (v === null || v === undefined ? 'NULL' : `'${String(v).replace(/'/g, "''")}'`);
   sql(dashboard, `INSERT INTO documents (filename, processed_at, status, summary, converted_path, backup_path, detail,
-    fields_json) VALUES (${quote(filename)}, ${quote(processedAt)}, ${quote(status)}, ${quote(summary)}, NULL, NULL,
-    NULL, ${quote(fields ? JSON.stringify(fields) : null)})`);
+    fields_json) VALUES (${quote(filename)}, ${quote(processedAt)}, ${quote(status)}, ${quote(summary)}, NULL,
+    ${quote(backupPath)}, ${quote(detail)}, ${quote(fields ? JSON.stringify(fields) : null)})`);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/paths.hpp"
 #include "support/env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace dashboard::common {
 namespace {
@@ -190,6 +191,24 @@ TEST(ChatSettingsInDirectory, PathsFollowTheDirectory) {
   EXPECT_EQ(c.CHAT_HISTORY_PATH, "/t/chat_history.json");
   EXPECT_EQ(c.CHAT_HISTORY_ARCHIVE_DIR, "/t/chat_history_archive");
   EXPECT_EQ(c.API_BASE_URL, default_api_base_url("openai"));
+}
+
+// The deadline corrections lie beside the other annotation files unless their
+// variable names a place, an empty one included.
+TEST(AnnotationSettings, CardDeadlinesFileDefaultsBesideTheOthers) {
+  dashboard::testing::ScopedEnv port("PAPYRN_DASHBOARD_PORT", "8787");
+  {
+    dashboard::testing::ScopedEnv cleared("PAPYRN_CARD_DEADLINES_CSV", "");
+    unset_env("PAPYRN_CARD_DEADLINES_CSV");
+    Settings s = Settings::from_environment("/base");
+    EXPECT_EQ(generic(s.CARD_DEADLINES_CSV_PATH), "/base/state/card_deadlines.csv");
+    EXPECT_EQ(s.CARD_DEADLINES_CSV_PATH.parent_path(), s.GROUP_LINKS_CSV_PATH.parent_path());
+  }
+  for (const char* value : {"/elsewhere/고친 기한.csv", ""}) {
+    dashboard::testing::ScopedEnv set("PAPYRN_CARD_DEADLINES_CSV", value);
+    EXPECT_EQ(generic(Settings::from_environment("/base").CARD_DEADLINES_CSV_PATH), value);
+  }
+  EXPECT_EQ(generic(Settings::in_directory("/t").CARD_DEADLINES_CSV_PATH), "/t/card_deadlines.csv");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --parallel COMMAND_ERR
 # would land below build/, never beside a real dashboard either.
 foreach(pair DASHBOARD_HTML=dashboard.html DASHBOARD_DB=dashboard.db FEEDBACK_CSV=feedback.csv
              CARD_STATUS_CSV=card_status.csv CARD_ASSIGNMENT_CSV=card_assignment.csv
-             GROUP_LINKS_CSV=group_links.csv SCHEDULE_CSV=schedule.csv
+             GROUP_LINKS_CSV=group_links.csv CARD_DEADLINES_CSV=card_deadlines.csv SCHEDULE_CSV=schedule.csv
              CHAT_SETTINGS_FILE=chat_settings.json CHAT_HISTORY_FILE=chat_history.json)
   string(REPLACE "=" ";" pair ${pair})
   list(GET pair 0 name)

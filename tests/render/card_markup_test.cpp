@@ -1,10 +1,13 @@
 // Card markup: the data attributes, the head line and its badges, the action
-// row, the content, attachments, full-text, links and memo blocks, and the
-// escaping of every outside text.
+// row, the content (fields with their title, dates and deadline sources, or the
+// excerpt), corrected deadlines, attachments, full-text, links and memo blocks,
+// and the escaping of every outside text.
 #include "render/card_markup.hpp"
 
 #include <gtest/gtest.h>
 
+#include "common/html.hpp"
+#include "common/json_text.hpp"
 #include "common/regex.hpp"
 #include "common/utf8.hpp"
 
@@ -28,12 +31,21 @@ struct Annotations {
   store::OrderedMap<std::string> statuses;
   store::OrderedMap<std::string> assignments;
   MemosByKey memos;
+  DeadlineCorrections corrections;
 };
 
 // The card of the first set that the rows form.
 std::string card_of(std::vector<DocumentRow> rows, const Annotations& a = {}) {
-  auto sets = build_doc_sets(std::move(rows), {}, a.statuses, a.assignments, a.memos);
+  auto sets = build_doc_sets(std::move(rows), {}, a.statuses, a.assignments, a.memos, a.corrections);
   return render_card(sets.at(0), common::Date{2026, 9, 1});
+}
+
+// The part of the card from `open` to the first `close` after it, or "(none)".
+std::string between(const std::string& card, std::string_view open, std::string_view close) {
+  std::size_t start = card.find(open);
+  if (start == std::string::npos) return "(none)";
+  std::size_t end = card.find(close, start);
+  return card.substr(start, end == std::string::npos ? std::string::npos : end + close.size() - start);
 }
 
 bool contains(const std::string& haystack, std::string_view needle) {
@@ -96,6 +108,7 @@ TEST(CardMarkup, StatusBadges) {
       {"extract_failed", "<span class=\"badge badge-fail\">본문 추출 실패</span>"},
       {"no_text", "<span class=\"badge badge-muted\">본문 없음</span>"},
       {"disabled", "<span class=\"badge badge-muted\">AI 요약 꺼짐</span>"},
+      {"analyzing", "<span class=\"badge badge-muted\">요약 중</span>"},
       {"pending", "<span class=\"badge badge-muted\">pending</span>"},
       {"<b>\"x\"", "<span class=\"badge badge-muted\">&lt;b&gt;&quot;x&quot;</span>"},
   };
@@ -136,6 +149,158 @@ TEST(CardMarkup, LabelledDeadlines) {
   EXPECT_TRUE(contains(card, "<div class=\"combined-note\">"));
 }
 
+// The 제목 row stands first, and only when the file name does not already
+// carry the title: compared without white space, punctuation and symbols.
+TEST(CardMarkup, TitleRowWhenTheFileNameLacksTheTitle) {
+  static const struct {
+    const char* title;
+    const char* filename;
+    bool shown;
+  } cases[] = {
+      {"2027학년도 현장체험학습 안전 관리 안내", "(한빛초등학교-1782 (본문) 교육청) 2027학년도 현장체험학습 안전 관리 안내.hwp",
+       false},
+      {"2027학년도 현장체험학습 안전 관리 안내", "2027학년도_현장체험학습_안전관리안내.hwp", false},
+      {"「학교폭력 예방」 교육 안내(2차)", "학교폭력 예방 교육 안내 2차.hwpx", false},
+      {"교육과정 운영 계획: 1학기 · 2학기", "교육과정운영계획 1학기 2학기.pdf", false},
+      {"2027학년도 현장체험학습 안전 관리 안내", "2027학년도 현장체험학습 안전.hwp", true},  // a name cut short
+      {"현장체험학습 안전 관리 안내", "공문.hwp", true},
+      {"<b>안내</b> & \"알림\"", "x.hwp", true},
+  };
+  for (const auto& c : cases) {
+    Json fields = {{"document_number", "교무-1"}, {"title", c.title}};
+    auto card = card_of({make_row(1, c.filename, common::json_text(fields))});
+    std::string dl = between(card, "<dl class=\"fields\">", "</dl>");
+    if (c.shown) {
+      std::string escaped;
+      common::append_escaped_utf8(escaped, c.title);
+      EXPECT_TRUE(dl.starts_with("<dl class=\"fields\"><dt>제목</dt><dd>" + escaped + "</dd><dt>문서번호</dt>"))
+          << c.filename << "\n" << dl;
+    } else {
+      EXPECT_FALSE(contains(dl, "제목")) << c.filename << "\n" << dl;
+    }
+  }
+}
+
+TEST(CardMarkup, EnforcementDateFollowsTheReceiptDate) {
+  auto card = card_of({make_row(1, "a.hwp", R"({"receipt_date": "2026. 6. 26.", "enforcement_date": "2026. 6. 25.",
+      "organization": "강남소방서장"})")});
+  EXPECT_TRUE(contains(card, "<dt>수신날짜</dt><dd>2026. 6. 26.</dd><dt>시행일</dt><dd>2026. 6. 25.</dd>"
+                             "<dt>발신기관</dt><dd>강남소방서장</dd>"));
+  EXPECT_FALSE(contains(card_of({make_row(1, "a.hwp", R"({"enforcement_date": ""})")}), "시행일"));
+}
+
+// A deadline read from a sentence shows it on hover and, below its row, in the
+// opened card; the date keeps its time, and the calendar still places it.
+TEST(CardMarkup, DeadlineSourceSentences) {
+  static const struct {
+    const char* deadline;
+    const char* row;
+  } cases[] = {
+      {R"({"label": "신청서 제출", "date": "2027. 1. 15.(금) 17:00까지", "source": " 신청서는 2027. 1. 15.(금) 17:00까지 제출 "})",
+       "<dt>기한(신청서 제출)</dt><dd data-due=\"2027-01-15\" "
+       "title=\"신청서는 2027. 1. 15.(금) 17:00까지 제출\">2027. 1. 15.(금) 17:00까지</dd><dd class=\"deadline-source\">근거: "
+       "신청서는 2027. 1. 15.(금) 17:00까지 제출</dd></dl>"},
+      {R"({"date": "9월 5일", "source": "<script>\"회신\"</script>"})",
+       "<dt>기한</dt><dd data-due=\"2026-09-05\" "
+       "title=\"&lt;script&gt;&quot;회신&quot;&lt;/script&gt;\">9월 5일</dd><dd class=\"deadline-source\">근거: "
+       "&lt;script&gt;&quot;회신&quot;&lt;/script&gt;</dd></dl>"},
+      {R"({"label": "회신", "date": "9월 5일"})", "<dt>기한(회신)</dt><dd data-due=\"2026-09-05\">9월 5일</dd></dl>"},
+      {R"({"label": "회신", "date": "9월 5일", "source": "  "})", "<dt>기한(회신)</dt><dd data-due=\"2026-09-05\">9월 5일</dd></dl>"},
+      {R"({"label": "회신", "date": "9월 5일", "source": ["not", "text"]})",
+       "<dt>기한(회신)</dt><dd data-due=\"2026-09-05\">9월 5일</dd></dl>"},
+  };
+  for (const auto& c : cases) {
+    auto card = card_of({make_row(1, "a.hwp", std::string(R"({"deadlines": [)") + c.deadline + "]}")});
+    EXPECT_TRUE(contains(card, std::string("<dd>미상</dd>") + c.row)) << c.deadline << "\n"
+                                                                     << between(card, "<dl", "</dl>");
+  }
+}
+
+// Without a summary or an overview, the card shows the opening of the 본문
+// instead of saying nothing; either of them stands in its place.
+TEST(CardMarkup, ExcerptOnlyWithoutSummaryAndOverview) {
+  const std::string detail = "서울특별시교육청\n수신 각 초등학교장\n제목 현장체험학습 <안전> 안내\n1. 관련: 교무-1\n2. 안내합니다.";
+  const std::string excerpt = "<div class=\"excerpt\"><div class=\"excerpt-title\">본문 첫머리</div>"
+                              "<p class=\"excerpt-text\">1. 관련: 교무-1\n2. 안내합니다.</p></div>";
+  static const struct {
+    std::optional<std::string> fields;
+    std::optional<std::string> summary;
+    bool shown;
+  } cases[] = {
+      {R"({"organization": "교육청"})", std::nullopt, true},
+      {R"({"organization": "교육청"})", "", true},
+      {R"({"organization": "교육청", "overview": "  "})", std::nullopt, true},
+      {R"({"organization": "교육청", "overview": "개요"})", std::nullopt, false},
+      {R"({"organization": "교육청"})", "AI 요약", false},
+      {std::nullopt, std::nullopt, true},
+      {std::nullopt, "AI 요약", false},
+  };
+  for (const auto& c : cases) {
+    DocumentRow row = make_row(1, "a.hwp", c.fields);
+    row.summary = c.summary;
+    row.detail = detail;
+    auto card = card_of({row});
+    EXPECT_EQ(contains(card, excerpt), c.shown) << c.fields.value_or("(no fields)") << " / " << c.summary.value_or("-");
+    EXPECT_EQ(contains(card, "본문 첫머리"), c.shown);
+  }
+  // In place of the overview: before the fields.
+  DocumentRow row = make_row(1, "a.hwp", R"({"organization": "교육청"})");
+  row.detail = "제목\n<안내>\n본문 & 끝";
+  auto card = card_of({row});
+  EXPECT_TRUE(contains(card, "<p class=\"excerpt-text\">본문 &amp; 끝</p></div>\n<dl class=\"fields\">")) << card;
+  row.detail = "  \n \n";
+  EXPECT_FALSE(contains(card_of({row}), "excerpt"));
+}
+
+// A correction replaces the set's deadlines, sources dropped and every row
+// marked; one that says "no deadline" shows 없음; a set without fields shows
+// its corrected deadlines too. The button carries what the card shows.
+TEST(CardMarkup, CorrectedDeadlines) {
+  const std::string fields = R"({"deadlines": [{"label": "제출", "date": "9월 5일", "source": "9월 5일까지 제출"}]})";
+  static const struct {
+    const char* name;
+    std::vector<store::CardDeadline> correction;
+    bool with_fields;
+    const char* rows;
+    const char* button;
+  } cases[] = {
+      {"two deadlines", {{"회신", "2026. 9. 12.(금) 17:00까지"}, {"", "9월 20일"}}, true,
+       "<dt>기한(회신)<span class=\"deadline-corrected\">(고침)</span></dt><dd data-due=\"2026-09-12\">2026. 9. 12.(금) "
+       "17:00까지</dd><dt>기한<span class=\"deadline-corrected\">(고침)</span></dt><dd data-due=\"2026-09-20\">9월 20일</dd>"
+       "</dl>",
+       "data-deadlines='[{&quot;label&quot;: &quot;회신&quot;, &quot;date&quot;: &quot;2026. 9. 12.(금) 17:00까지&quot;}, "
+       "{&quot;label&quot;: &quot;기한&quot;, &quot;date&quot;: &quot;9월 20일&quot;}]' data-corrected=\"true\""},
+      {"no deadline", {}, true, "<dt>기한<span class=\"deadline-corrected\">(고침)</span></dt><dd>없음</dd></dl>",
+       "data-deadlines='[]' data-corrected=\"true\""},
+      {"no fields", {{"제출", "<9월 5일>"}}, false,
+       "<dl class=\"fields\"><dt>기한(제출)<span class=\"deadline-corrected\">(고침)</span></dt><dd data-due=\"2026-09-05\">"
+       "&lt;9월 5일&gt;</dd></dl>",
+       "data-deadlines='[{&quot;label&quot;: &quot;제출&quot;, &quot;date&quot;: &quot;&lt;9월 5일&gt;&quot;}]' "
+       "data-corrected=\"true\""},
+  };
+  for (const auto& c : cases) {
+    Annotations a;
+    a.corrections = {{"__single__1", c.correction}, {"__single__9", {{"다른 카드", "1월 1일"}}}};
+    auto card = card_of({make_row(1, "a.hwp", c.with_fields ? std::optional(fields) : std::nullopt)}, a);
+    EXPECT_TRUE(contains(card, c.rows)) << c.name << "\n" << between(card, "<dl", "</dl>");
+    EXPECT_TRUE(contains(card, std::string("<button class=\"wf-btn wf-btn-deadlines\" ") + c.button +
+                                   " onclick=\"editDeadlines(this)\">기한 고치기</button>"))
+        << c.name << "\n" << between(card, "<div class=\"wf-actions\">", "</div>");
+    EXPECT_FALSE(contains(card, "deadline-source")) << c.name;
+    EXPECT_FALSE(contains(card, "다른 카드")) << c.name;
+  }
+}
+
+TEST(CardMarkup, DeadlineButtonCarriesTheDeadlinesShown) {
+  auto card = card_of({make_row(1, "a.hwp", R"({"deadlines": [{"label": "'제출'", "date": "9월 5일", "source": "s"}]})")});
+  EXPECT_TRUE(contains(card, "<button class=\"wf-btn wf-btn-hold\" onclick=\"setCardStatus(this, 'hold')\">보류</button>"
+                             "<button class=\"wf-btn wf-btn-deadlines\" data-deadlines='[{&quot;label&quot;: "
+                             "&quot;&#x27;제출&#x27;&quot;, &quot;date&quot;: &quot;9월 5일&quot;}]' "
+                             "onclick=\"editDeadlines(this)\">기한 고치기</button>"))
+      << between(card, "<div class=\"wf-actions\">", "</div>");
+  EXPECT_TRUE(contains(card_of({make_row(1, "a.hwp")}), "data-deadlines='[]' onclick=\"editDeadlines(this)\""));
+}
+
 TEST(CardMarkup, AttachmentNotes) {
   DocumentRow quiet = make_row(4, "(학교-1 (첨부) quiet", R"({"organization": "미상", "actions": "x"})");
   quiet.summary = "quiet summary";
@@ -160,21 +325,30 @@ TEST(CardMarkup, AttachmentNotes) {
 }
 
 TEST(CardMarkup, FullTextAndLinks) {
-  DocumentRow both = make_row(1, "a.hwp");
+  DocumentRow both = make_row(7, "a.hwp");
   both.backup_path = "/b/a.hwp";
   both.converted_path = "/c/a.pdf";
   both.detail = "full text";
   auto card = card_of({both});
+  // The open link, and the text fetched by row id when opened, never embedded.
   EXPECT_TRUE(contains(card, "<div class=\"detail-link\">" + open_link("/b/a.hwp", "원문 전체 보기 (한글/뷰어에서 열기)") +
-                                 "</div>"));
+                                 "</div>\n<details class=\"body-text\" data-row-id=\"7\" ontoggle=\"loadBodyText(this)\">"
+                                 "<summary>본문 보기</summary><pre class=\"body-text-content\"></pre></details>"))
+      << card;
   EXPECT_TRUE(contains(card, "<div class=\"links\">" + open_link("/c/a.pdf", "변환 결과 열기") + "</div>"));
-  EXPECT_FALSE(contains(card, "<details"));
+  EXPECT_FALSE(contains(card, "class=\"full\""));
+  EXPECT_FALSE(contains(card, "<pre>full text"));
+
+  DocumentRow no_text = both;
+  no_text.detail.reset();
+  EXPECT_FALSE(contains(card_of({no_text}), "<details"));
 
   DocumentRow text_only = make_row(1, "a.hwp");
   text_only.detail = "line</pre><script>";
   card = card_of({text_only});
   EXPECT_TRUE(contains(card, "<details class=\"full\"><summary>원문 전체 보기(텍스트)</summary>"
                              "<pre>line&lt;/pre&gt;&lt;script&gt;</pre></details>"));
+  EXPECT_FALSE(contains(card, "body-text"));
 }
 
 TEST(CardMarkup, LinkButtonOnlyOutsideBundles) {

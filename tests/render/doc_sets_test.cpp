@@ -25,8 +25,9 @@ DocumentRow make_row(long long id, std::string filename, std::optional<std::stri
 
 std::vector<DocSet> build(std::vector<DocumentRow> rows, store::OrderedMap<store::GroupLink> links = {},
                           store::OrderedMap<std::string> statuses = {},
-                          store::OrderedMap<std::string> assignments = {}, MemosByKey memos = {}) {
-  return build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos));
+                          store::OrderedMap<std::string> assignments = {}, MemosByKey memos = {},
+                          DeadlineCorrections corrections = {}) {
+  return build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos), corrections);
 }
 
 std::vector<std::string> member_names(const DocSet& set) {
@@ -120,6 +121,19 @@ TEST(NormalizeDeadlines, Table) {
     for (const auto& d : normalize_deadlines(Json::parse(c.fields))) got.emplace_back(d.label, d.date);
     EXPECT_EQ(got, c.expected) << c.fields;
   }
+}
+
+// The sentence a deadline was read from comes along as text; it decides
+// nothing about which deadlines there are.
+TEST(NormalizeDeadlines, SourceComesAlong) {
+  auto got = normalize_deadlines(Json::parse(R"({"deadlines": [
+      {"label": "제출", "date": "2027. 1. 15.(금) 17:00까지", "source": " 신청서는 2027. 1. 15.(금) 17:00까지 제출 "},
+      {"date": "9월 5일", "source": 7}, {"label": "x", "source": "날짜 없는 문장"}]})"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].date, "2027. 1. 15.(금) 17:00까지");
+  EXPECT_EQ(got[0].source, "신청서는 2027. 1. 15.(금) 17:00까지 제출");
+  EXPECT_EQ(got[1].source, "");
+  EXPECT_EQ(normalize_deadlines(Json::parse(R"({"deadline": "9월 5일"})")).at(0).source, "");
 }
 
 TEST(NormalizeActionList, Table) {
@@ -223,6 +237,69 @@ TEST(BuildDocSets, DocumentNumberFromTheFirstAttachmentThatGivesOne) {
   auto single = build({make_row(1, "a.hwp", R"({"document_number": "교무-12"})"), make_row(2, "b.hwp", "{}")});
   EXPECT_EQ(single[0].doctype, "official");
   EXPECT_EQ(single[1].doctype, "other");
+}
+
+// A single file is a 공문 when the reader says so by its layout, also without
+// a number; only the primary's kind counts, and rows without one behave as before.
+TEST(BuildDocSets, DoctypeByTheReadersKind) {
+  static const struct {
+    const char* primary;
+    const char* attachment;  // nullptr: a single file
+    const char* doctype;
+  } cases[] = {
+      {R"({"kind": "공문"})", nullptr, "official"},
+      {R"({"kind": "보도자료"})", nullptr, "other"},
+      {R"({"kind": "가정통신문", "document_number": "가정통신 2015-250"})", nullptr, "official"},
+      {R"({"kind": " 공문"})", nullptr, "other"},
+      {R"({"kind": ["공문"]})", nullptr, "other"},
+      {R"({"organization": "교육청"})", nullptr, "other"},
+      {"{}", nullptr, "other"},
+      {R"({"kind": "기타"})", R"({"kind": "공문"})", "official"},  // a bundle in any case
+  };
+  for (const auto& c : cases) {
+    std::vector<DocumentRow> rows;
+    if (c.attachment) {
+      rows.push_back(make_row(2, "(학교-1 (첨부) b", c.attachment));
+      rows.push_back(make_row(1, "(학교-1 (본문) a", c.primary));
+    } else {
+      rows.push_back(make_row(1, "a.hwp", c.primary));
+    }
+    EXPECT_EQ(build(std::move(rows)).at(0).doctype, c.doctype) << c.primary;
+  }
+  DocumentRow single = make_row(1, "a.hwp", R"({"kind": "공문"})");
+  DocumentRow other = make_row(2, "b.hwp", R"({"kind": "서식"})");
+  SetCounters counters;
+  for (const auto& set : build({single, other})) count_set(counters, set);
+  EXPECT_EQ(counters.official, 1);
+  EXPECT_EQ(counters.other, 1);
+}
+
+// The key's corrections stand in place of the fields' deadlines (even of an
+// empty list: no deadline), trimmed, without sources, a row without a date
+// left out; other keys keep theirs.
+TEST(BuildDocSets, CorrectionsReplaceTheDeadlines) {
+  const char* fields = R"({"deadlines": [{"label": "제출", "date": "9월 5일", "source": "9월 5일까지 제출"}]})";
+  DeadlineCorrections corrections = {
+      {"__single__1", {{" 회신 ", " 9월 7일 "}, {"", "9월 9일"}, {"이름만", ""}}},
+      {"__single__2", {}},
+  };
+  auto sets = build({make_row(1, "a.hwp", fields), make_row(2, "b.hwp", fields), make_row(3, "c.hwp", fields),
+                     make_row(4, "d.hwp")},
+                    {}, {}, {}, {}, corrections);
+  ASSERT_EQ(sets.size(), 4u);
+  using D = std::vector<std::tuple<std::string, std::string, std::string>>;
+  auto deadlines = [](const DocSet& set) {
+    D out;
+    for (const auto& d : set.deadlines) out.emplace_back(d.label, d.date, d.source);
+    return out;
+  };
+  EXPECT_EQ(deadlines(sets[0]), (D{{"회신", "9월 7일", ""}, {"기한", "9월 9일", ""}}));
+  EXPECT_TRUE(sets[0].deadlines_corrected);
+  EXPECT_EQ(deadlines(sets[1]), D{});
+  EXPECT_TRUE(sets[1].deadlines_corrected);
+  EXPECT_EQ(deadlines(sets[2]), (D{{"제출", "9월 5일", "9월 5일까지 제출"}}));
+  EXPECT_FALSE(sets[2].deadlines_corrected);
+  EXPECT_FALSE(sets[3].deadlines_corrected);
 }
 
 TEST(BuildDocSets, ValuesFromThePrimaryFields) {

@@ -1,6 +1,7 @@
 // Page assembly: the view month rule, the frame in document order, the stats
-// tiles, one card per document set with real counters in the tab rows, the
-// schedule export on every call, and a page that survives hostile rows and files.
+// tiles and the analysis backlog, one card per document set with real counters
+// in the tab rows, deadline corrections, the schedule export on every call, and
+// a page that survives hostile rows and files.
 #include "render/page.hpp"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,37 @@ TEST_F(PageTest, TilesCountByStatusAndMissingKeysAreZero) {
   EXPECT_NE(p.find("<div class=\"n\">0</div><div class=\"l\">개인정보 차단</div>"), std::string::npos);
   EXPECT_NE(p.find("<div class=\"n\">1</div><div class=\"l\">AI 실패</div>"), std::string::npos);
   EXPECT_EQ(p.find("class=\"empty\""), std::string::npos);
+}
+
+// The documents the AI still has to summarise are named beside the tiles,
+// from the same counts; without any the line is not there.
+TEST_F(PageTest, AnalysisBacklogStandsBesideTheTiles) {
+  record("a.hwp");
+  EXPECT_FALSE(contains(page(), "<p class=\"analysis-backlog\""));
+  for (const char* name : {"b.hwp", "c.hwp"}) record(name, std::nullopt, "analyzing");
+  std::string p = page();
+  EXPECT_TRUE(contains(p, "<div class=\"l\">AI 실패</div></div></div>\n<p class=\"analysis-backlog\">이전 문서 2건 요약 중</p>"));
+  EXPECT_TRUE(contains(p, "<span class=\"badge badge-muted\">요약 중</span>"));
+}
+
+// A correction in the file reaches the card, the embedded schedule and the
+// export; removing it brings the document's own deadlines back.
+TEST_F(PageTest, CorrectedDeadlinesReachCalendarAndExport) {
+  record("a.hwp", R"({"deadlines": [{"label": "제출", "date": "2026. 9. 5.", "source": "9월 5일까지 제출"}]})");
+  store::set_card_deadlines(settings, "__single__1", {{"회신", "2026. 10. 2.(금) 17:00까지"}});
+  std::string p = page("2026-10");
+  EXPECT_TRUE(contains(p, "<dt>기한(회신)<span class=\"deadline-corrected\">(고침)</span></dt>"));
+  EXPECT_TRUE(contains(p, "\"date\": \"2026-10-02\", \"organization\": \"\", \"filename\": \"a.hwp\", "
+                          "\"deadline_text\": \"회신: 2026. 10. 2.(금) 17:00까지\""));
+  EXPECT_TRUE(contains(p, "<li class=\"agenda-item\" data-date=\"2026-10-02\""));
+  EXPECT_FALSE(contains(p, "2026-09-05"));
+  EXPECT_EQ(read_text(settings.SCHEDULE_CSV_PATH), "\xEF\xBB\xBF" "date,organization,filename,deadline_text,group_key\r\n"
+                                                    "2026-10-02,,a.hwp,회신: 2026. 10. 2.(금) 17:00까지,__single__1\r\n");
+
+  ASSERT_TRUE(store::remove_card_deadlines(settings, "__single__1"));
+  p = page("2026-09");
+  EXPECT_TRUE(contains(p, "<dt>기한(제출)</dt><dd data-due=\"2026-09-05\" title=\"9월 5일까지 제출\">"));
+  EXPECT_TRUE(contains(p, "\"date\": \"2026-09-05\""));
 }
 
 TEST_F(PageTest, VariablesCarryTheViewMonthWithoutLeadingZeros) {

@@ -1,6 +1,7 @@
 // The request handler over a real loopback server: exact response heads of each
-// GET route, OPTIONS, other methods, the Host check, the "/open" checks, the
-// token refusal, and requests that must be dropped without a reply.
+// GET route, "/document-text" with its token, OPTIONS, other methods, the Host
+// check, the "/open" checks, the token refusal, and requests that must be
+// dropped without a reply.
 #include "server/request_handler.hpp"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,54 @@ TEST_F(HandlerTest, ForeignHostsAreRefusedBeforeAnyRoute) {
   }
 }
 
+// One row's text by id, for the card's "본문 보기": only with the page token
+// and from a loopback Host; an id that names no text answers ok false, never an
+// error page. Texts come whole, as UTF-8, bad bytes replaced.
+TEST_F(HandlerTest, DocumentTextByIdNeedsTheTokenAndAnswersOkFalseForBadIds) {
+  const auto& settings = server.settings();
+  store::NewDocument doc;
+  doc.filename = "a.hwp";
+  doc.status = "ok";
+  doc.detail = "제목 안내\n\"본문\" </script> \xff 끝";
+  store::record_document(settings.DB_PATH, doc);
+  doc.detail.reset();
+  store::record_document(settings.DB_PATH, doc);
+  const std::string first = std::to_string(store::list_documents(settings.DB_PATH).back().id);
+  const std::string second = std::to_string(std::stoll(first) + 1);
+  const std::string token = std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN;
+  auto fetch = [&](const std::string& target, std::vector<std::string> headers) {
+    return send_raw(server.port(), make_request("GET", target, server.port(), headers));
+  };
+
+  auto r = fetch("/document-text?id=" + first, {token});
+  EXPECT_EQ(r.status, 200);
+  expect_three_headers(r, "application/json; charset=utf-8");
+  EXPECT_EQ(r.body, "{\"ok\": true, \"text\": \"제목 안내\\n\\\"본문\\\" </script> \xEF\xBF\xBD 끝\"}");
+
+  const std::string not_found = "{\"ok\": false, \"error\": \"\\ubcf8\\ubb38\\uc744 \\ucc3e\\uc744 \\uc218 "
+                                "\\uc5c6\\uc2b5\\ub2c8\\ub2e4.\"}";
+  const std::string bad_targets[] = {"/document-text", "/document-text?id=", "/document-text?id=abc",
+                                     "/document-text?id=0", "/document-text?id=-1", "/document-text?id=1.5",
+                                     "/document-text?id=99999999999999999999999", "/document-text?id=" + second,
+                                     "/document-text?id=" + first + "%20OR%201=1", "/document-text?id=%FF"};
+  for (const std::string& target : bad_targets) {
+    SCOPED_TRACE(target);
+    r = fetch(target, {token});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, not_found);
+  }
+  for (const std::string& line : {std::string(), std::string("X-Papyrn-Chat-Token: wrong")}) {
+    SCOPED_TRACE(line);
+    r = fetch("/document-text?id=" + first, line.empty() ? std::vector<std::string>{} : std::vector<std::string>{line});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"invalid token\"}");
+  }
+  r = send_raw(server.port(), "GET /document-text?id=" + first + " HTTP/1.0\r\nHost: evil.example\r\n" + token +
+                                  "\r\n\r\n");
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.body, "Forbidden");
+}
+
 TEST_F(HandlerTest, PostWithoutTheTokenIsRefused) {
   for (const std::string token_line : {"", "X-Papyrn-Chat-Token: ", "X-Papyrn-Chat-Token: wrong",
                                        "X-Papyrn-Chat-Token: test-token-0123456789abcdefghijk"}) {
@@ -323,6 +372,9 @@ TEST_F(HandlerTest, BrokenDatabaseDropsTheRequestOnly) {
   testing::write_text(server.settings().DB_PATH, std::string(4096, 'x'));
   EXPECT_TRUE(get("/").closed_without_reply);
   EXPECT_TRUE(get("/api/status").closed_without_reply);
+  EXPECT_TRUE(send_raw(server.port(), make_request("GET", "/document-text?id=1", server.port(),
+                                                   {std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN}))
+                  .closed_without_reply);
   EXPECT_EQ(get("/favicon.ico").status, 404);
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/paths.hpp"
 #include "platform/temp_dir.hpp"
@@ -35,15 +36,19 @@ TEST(StateCleanup, RemovesWhatEndedProcessesLeftAndKeepsWhatRunningOnesUse) {
   platform::TempDir running_call("papyrn-chat-in-");
   write_text(running_call / "in.txt", "a call in progress");
 
-  fs::path left_rewrite = settings.FEEDBACK_CSV_PATH;
-  left_rewrite += ".tmp-" + ENDED_PROCESS + "-0";
-  write_text(left_rewrite, "half a rewrite");
+  std::vector<fs::path> left_rewrites;
+  for (const fs::path& file : {settings.FEEDBACK_CSV_PATH, settings.CARD_DEADLINES_CSV_PATH}) {
+    fs::path left = file;
+    left += ".tmp-" + ENDED_PROCESS + "-0";
+    write_text(left, "half a rewrite");
+    left_rewrites.push_back(left);
+  }
 
   remove_stale_temporary_files(settings);
 
   EXPECT_FALSE(fs::exists(left_call));
   EXPECT_FALSE(fs::exists(left_output));
-  EXPECT_FALSE(fs::exists(left_rewrite));
+  for (const fs::path& left : left_rewrites) EXPECT_FALSE(fs::exists(left)) << left;
   EXPECT_TRUE(fs::exists(running_call / "in.txt"));
 }
 

@@ -1,6 +1,6 @@
 // The annotation files: reading hand-edited files, the ordered-map rules of the
-// key-value files, memo appends with the upgrade of the old memo file, the
-// schedule export, and changes from many threads at once.
+// key-value files, memo appends with the upgrade of the old memo file, deadline
+// corrections, the schedule export, and changes from many threads at once.
 #include "store/annotations.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,7 @@ TEST_F(AnnotationsTest, MissingFilesReadEmptyAndReadingCreatesNothing) {
   EXPECT_TRUE(read_card_status(settings).empty());
   EXPECT_TRUE(read_card_assignment(settings).empty());
   EXPECT_TRUE(read_group_links(settings).empty());
+  EXPECT_TRUE(read_card_deadlines(settings).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "state"));
 }
 
@@ -119,6 +120,66 @@ TEST_F(AnnotationsTest, RemoveGroupLink) {
   EXPECT_FALSE(remove_group_link(settings, "c.hwp"));
   EXPECT_TRUE(remove_group_link(settings, "a.hwp"));
   EXPECT_EQ(read_text(settings.GROUP_LINKS_CSV_PATH), BOM + "filename,group_key,part\r\nb.hwp,K1,첨부\r\n");
+}
+
+using Corrections = OrderedMap<std::vector<CardDeadline>>;
+
+// One row per deadline of a key, the empty row for "no deadline", each key in
+// the place of its first row; the texts come back as they went in.
+TEST_F(AnnotationsTest, CardDeadlinesRoundTrip) {
+  set_card_deadlines(settings, "한빛초등학교-1782", {{"신청서 제출", "2027. 1. 15.(금) 17:00까지"}, {"", "1월 20일"}});
+  set_card_deadlines(settings, "__single__7", {});
+  set_card_deadlines(settings, "__single__9", {{"회신, \"양식\"", "9월 5일\n오후"}});
+  EXPECT_EQ(read_text(settings.CARD_DEADLINES_CSV_PATH),
+            BOM + "doc_key,label,date\r\n한빛초등학교-1782,신청서 제출,2027. 1. 15.(금) 17:00까지\r\n"
+                  "한빛초등학교-1782,,1월 20일\r\n__single__7,,\r\n__single__9,\"회신, \"\"양식\"\"\",\"9월 5일\n오후\"\r\n");
+  const Corrections expected = {
+      {"한빛초등학교-1782", {{"신청서 제출", "2027. 1. 15.(금) 17:00까지"}, {"", "1월 20일"}}},
+      {"__single__7", {}},
+      {"__single__9", {{"회신, \"양식\"", "9월 5일\n오후"}}},
+  };
+  EXPECT_EQ(read_card_deadlines(settings), expected);
+
+  // A new list for a key replaces all its rows in its place.
+  set_card_deadlines(settings, "한빛초등학교-1782", {{"보고", "2월 1일"}});
+  set_card_deadlines(settings, "__single__7", {{"제출", "3월 3일"}, {"회신", "3월 4일"}});
+  EXPECT_EQ(read_card_deadlines(settings), (Corrections{{"한빛초등학교-1782", {{"보고", "2월 1일"}}},
+                                                        {"__single__7", {{"제출", "3월 3일"}, {"회신", "3월 4일"}}},
+                                                        {"__single__9", {{"회신, \"양식\"", "9월 5일\n오후"}}}}));
+}
+
+TEST_F(AnnotationsTest, CardDeadlinesResetRemovesEveryRowOfTheKey) {
+  EXPECT_FALSE(remove_card_deadlines(settings, "K"));
+  EXPECT_FALSE(std::filesystem::exists(settings.CARD_DEADLINES_CSV_PATH)) << "nothing to remove makes no file";
+  write_text(settings.CARD_DEADLINES_CSV_PATH, "doc_key,label,date\r\nK,a,1월 1일\r\nL,,\r\nK,b,1월 2일\r\n");
+  EXPECT_FALSE(remove_card_deadlines(settings, "M"));
+  EXPECT_TRUE(remove_card_deadlines(settings, "K"));
+  EXPECT_EQ(read_text(settings.CARD_DEADLINES_CSV_PATH), BOM + "doc_key,label,date\r\nL,,\r\n");
+  EXPECT_TRUE(remove_card_deadlines(settings, "L"));
+  EXPECT_EQ(read_text(settings.CARD_DEADLINES_CSV_PATH), BOM + "doc_key,label,date\r\n");
+  EXPECT_TRUE(read_card_deadlines(settings).empty());
+}
+
+TEST_F(AnnotationsTest, HandEditedCardDeadlinesReadSanely) {
+  static const struct {
+    const char* name;
+    std::string file;
+    Corrections expected;
+  } cases[] = {
+      {"rows of a key apart keep the key's first place", "doc_key,label,date\r\nA,a,1\r\nB,b,2\r\nA,c,3\r\n",
+       {{"A", {{"a", "1"}, {"c", "3"}}}, {"B", {{"b", "2"}}}}},
+      {"a row without a date names no deadline", "doc_key,label,date\r\nA,이름만,\r\nA,,\r\nB,x,2\r\n",
+       {{"A", {}}, {"B", {{"x", "2"}}}}},
+      {"the empty row beside deadlines", "doc_key,label,date\r\nA,,\r\nA,x,1\r\n", {{"A", {{"x", "1"}}}}},
+      {"empty key dropped", "doc_key,label,date\r\n,x,1\r\n", {}},
+      {"no byte-order mark, columns by name", "date,doc_key\nA,1\n", {{"1", {{"", "A"}}}}},
+      {"short row", "doc_key,label,date\r\nA,x\r\n", {{"A", {}}}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    write_text(settings.CARD_DEADLINES_CSV_PATH, c.file);
+    EXPECT_EQ(read_card_deadlines(settings), c.expected) << c.name;
+  }
 }
 
 TEST_F(AnnotationsTest, FirstMemoCreatesTheFile) {
@@ -279,6 +340,7 @@ TEST_F(AnnotationsTest, SimultaneousChangesAreAllKept) {
         append_feedback(settings, "memo " + id + ",\r\n\"line\"", "K" + id);
         set_card_status(settings, "K" + id, "done");
         set_group_link(settings, "f" + id + ".hwp", "G", "");
+        set_card_deadlines(settings, "K" + id, {{"제출", id}});
       }
     });
   }
@@ -293,13 +355,15 @@ TEST_F(AnnotationsTest, SimultaneousChangesAreAllKept) {
   EXPECT_EQ(read_feedback(settings).size(), static_cast<std::size_t>(THREADS * EACH));
   EXPECT_EQ(read_card_status(settings).size(), static_cast<std::size_t>(THREADS * EACH));
   EXPECT_EQ(read_group_links(settings).size(), static_cast<std::size_t>(THREADS * EACH));
+  EXPECT_EQ(read_card_deadlines(settings).size(), static_cast<std::size_t>(THREADS * EACH));
   // No temporary file is left beside the annotation files and their lock files.
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "state")) {
     names.insert(platform::path_to_utf8(entry.path().filename()));
   }
-  EXPECT_EQ(names, (std::set<std::string>{"card_status.csv", "card_status.csv.lock", "feedback.csv",
-                                          "feedback.csv.lock", "group_links.csv", "group_links.csv.lock"}));
+  EXPECT_EQ(names, (std::set<std::string>{"card_deadlines.csv", "card_deadlines.csv.lock", "card_status.csv",
+                                          "card_status.csv.lock", "feedback.csv", "feedback.csv.lock",
+                                          "group_links.csv", "group_links.csv.lock"}));
 }
 
 }  // namespace

@@ -301,6 +301,32 @@ TEST_F(StoreTest, InvalidBytesAndOddTypesComeBackAsStored) {
   EXPECT_EQ(list_documents(db)[0].summary, "42");
 }
 
+TEST_F(StoreTest, DetailIsReadByIdAsStored) {
+  NewDocument with_text;
+  with_text.filename = "a.hwp";
+  with_text.status = "ok";
+  with_text.detail = "본문 \xff 첫 줄\n둘째 줄";
+  record_document(db, with_text);
+  NewDocument without_text = with_text;
+  without_text.detail.reset();
+  record_document(db, without_text);
+  const long long a = list_documents(db).back().id;
+  struct Case {
+    long long id;
+    std::optional<std::string> detail;
+  } cases[] = {{a, with_text.detail}, {a + 1, std::nullopt}, {a + 2, std::nullopt}, {0, std::nullopt},
+               {-1, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(document_detail(db, c.id), c.detail) << c.id;
+}
+
+TEST(StatusLabels, TableOrderAndTheAnalysisInProgress) {
+  std::vector<std::string> statuses;
+  for (const auto& [status, label] : STATUS_LABELS) statuses.push_back(status);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"ok", "blocked", "ai_failed", "extract_failed", "no_text", "disabled",
+                                                "analyzing"}));
+  EXPECT_EQ(STATUS_LABELS.back().second, "요약 중");
+}
+
 TEST_F(StoreTest, FileThatIsNotADatabaseFailsEveryOperation) {
   testing::write_text(db, std::string(2048, 'x'));
   EXPECT_THROW(list_documents(db), std::runtime_error);

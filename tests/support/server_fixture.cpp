@@ -46,6 +46,7 @@ Environment console_server_env(const std::filesystem::path& state, int port, con
       {"PAPYRN_CARD_STATUS_CSV", text(state / "card_status.csv")},
       {"PAPYRN_CARD_ASSIGNMENT_CSV", text(state / "card_assignment.csv")},
       {"PAPYRN_GROUP_LINKS_CSV", text(state / "group_links.csv")},
+      {"PAPYRN_CARD_DEADLINES_CSV", text(state / "card_deadlines.csv")},
       {"PAPYRN_SCHEDULE_CSV", text(state / "schedule.csv")},
       {"PAPYRN_CHAT_SETTINGS_FILE", text(state / "chat_settings.json")},
       {"PAPYRN_CHAT_HISTORY_FILE", text(state / "chat_history.json")},
