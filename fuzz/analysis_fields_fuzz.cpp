@@ -3,9 +3,10 @@
 // (up to four rows); the other values of the rows and the annotations are
 // chosen by a hash of the input, most of them carrying the canary.
 // On the raw fields: fields_of gives an object with keys or nothing, the two
-// normalizers give trimmed texts. On the sets built from the rows: every card
-// and the calendar panel are valid UTF-8 and never show the canary raw, and the
-// embedded schedule JSON can never close its script element.
+// normalizers give trimmed texts. On the sets built from the rows (some with
+// the user's deadline corrections): every card and the calendar panel are valid
+// UTF-8 and never show the canary raw, and the embedded schedule JSON can never
+// close its script element.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,15 +93,16 @@ void check_raw_fields(const store::DocumentRow& row) {
 }
 
 store::DocumentRow row_from(std::string_view fields_json, std::string_view filename, std::size_t k, Choices& choose) {
-  static const char* const STATUSES[] = {"ok", "blocked", "ai_failed", "extract_failed", "no_text", "disabled"};
+  static const char* const STATUSES[] = {"ok",      "blocked",  "ai_failed", "extract_failed",
+                                         "no_text", "disabled", "analyzing"};
   store::DocumentRow row;
   row.id = static_cast<long long>(k + 1);
   row.filename = choose.next() ? fuzz::with_canary(filename, filename.size()) : std::string(filename);
   std::string time = "2026-09-0" + std::to_string(9 - k) + "T10:00:00";
   row.processed_at = choose.next() ? time : fuzz::with_canary(time, choose.below(time.size() + 1));
-  row.status = choose.next() ? STATUSES[choose.below(6)] : fuzz::with_canary("odd", choose.below(4));
+  row.status = choose.next() ? STATUSES[choose.below(7)] : fuzz::with_canary("odd", choose.below(4));
   if (choose.next()) row.summary = choose.next() ? fuzz::with_canary("요약", 3) : std::string();
-  if (choose.next()) row.detail = fuzz::with_canary("본문\n둘째 줄", choose.below(8));
+  if (choose.next()) row.detail = fuzz::with_canary("제목 안내\n본문\n둘째 줄", choose.below(17));
   if (choose.next()) row.backup_path = fuzz::with_canary("/nonexistent/papyrn-fuzz/a.hwp", choose.below(30));
   if (choose.next()) row.converted_path = fuzz::with_canary("/nonexistent/papyrn-fuzz/a.md", choose.below(29));
   row.fields_json = std::string(fields_json);
@@ -148,7 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const render::DocSet& set : render::build_doc_sets(rows, links, {}, {}, {})) keys.push_back(set.key);
   store::OrderedMap<std::string> statuses, assignments;
   std::vector<store::MemoRow> memos;
+  render::DeadlineCorrections corrections;
   for (const std::string& key : keys) {
+    if (choose.next()) {
+      std::vector<store::CardDeadline> corrected;
+      for (std::size_t n = choose.below(3); n > 0; --n) {
+        corrected.push_back({marked(choose, "", "회신"), marked(choose, "9월 5일", "2026. 9. 5.(금) 17:00까지")});
+      }
+      corrections.emplace_back(key, std::move(corrected));
+    }
     if (choose.next()) statuses.emplace_back(key, marked(choose, choose.next() ? "done" : "hold", "done"));
     if (choose.next()) assignments.emplace_back(key, marked(choose, choose.next() ? "mine" : "fyi", "fyi"));
     for (std::size_t n = choose.below(3); n > 0; --n) {
@@ -159,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<render::DocSet> sets =
-      render::build_doc_sets(rows, links, statuses, assignments, render::group_memos(std::move(memos)));
+      render::build_doc_sets(rows, links, statuses, assignments, render::group_memos(std::move(memos)), corrections);
   const common::Date today{2026, 9, 1};
   std::vector<render::ScheduleItem> items;
   for (const render::DocSet& set : sets) {

@@ -48,6 +48,7 @@ TEST_F(FileHeldOpenTest, ACardChangeIsRefusedWithTheFileNamed) {
   store::set_card_assignment(s, "seed", "mine");
   store::set_group_link(s, "seed.hwp", "seed", "첨부");
   store::append_feedback(s, "first memo", "seed");
+  store::set_card_deadlines(s, "seed", {{"제출", "9월 5일"}});
   struct Case {
     const char* route;
     std::string body;
@@ -57,6 +58,8 @@ TEST_F(FileHeldOpenTest, ACardChangeIsRefusedWithTheFileNamed) {
       {"/card-assignment", R"({"doc_key": "k", "assignment": "mine"})", s.CARD_ASSIGNMENT_CSV_PATH},
       {"/link-card", R"({"filename": "a.hwp", "group_key": "k"})", s.GROUP_LINKS_CSV_PATH},
       {"/feedback", R"({"text": "memo", "doc_key": "k"})", s.FEEDBACK_CSV_PATH},
+      {"/card-deadlines", R"({"doc_key": "k", "deadlines": [{"label": "회신", "date": "9월 9일"}]})",
+       s.CARD_DEADLINES_CSV_PATH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
