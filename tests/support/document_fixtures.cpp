@@ -300,7 +300,10 @@ std::string deflate_repeated(const RepeatedText& text) {
 
 std::string build_repeated_zip(const std::vector<std::pair<std::string, RepeatedText>>& entries) {
   std::string out, directory;
-  for (const auto& [name, text] : entries) {
+  for (const auto& entry : entries) {
+    // Plain names, not a structured binding: the lambda below uses them, which clang 14 refuses.
+    const std::string& name = entry.first;
+    const RepeatedText& text = entry.second;
     const bool stored = name == "mimetype" || (text.prefix.empty() && text.times == 0 && text.suffix.empty());
     std::uint64_t size = 0;
     const std::uint32_t crc = crc_of(text, size);
