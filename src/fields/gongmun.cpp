@@ -62,7 +62,7 @@ DocumentDate document_date(const Reading& r, const Lines& lines, const Layout& l
     }
   }
   if (r.title) {
-    static const common::Regex year(R"((?<![0-9])(20[0-9]{2})\s*(?:학년도|년|회계연도))");
+    static const common::Regex year(R"((?<![0-9])(20[0-9]{2})\s*(?:학년도|년|회계연도|\.\s*[0-9]))");
     common::RegexMatch m;
     if (year.search(r.title->value, m)) return {std::stoi(std::string(m.group(1))), 0, 0};
   }
@@ -129,7 +129,8 @@ Reading read_gongmun(std::string_view text) {
   signs.registered = stamps.enforcement.number || stamps.enforcement.date || stamps.receipt.number ||
                      stamps.number_cell.has_value();
   signs.sender_name = sender.sender_name;
-  signs.notice_number = notice != NONE;
+  // A 가정통신문's number makes no 공문 of it.
+  signs.notice_number = notice_found && !notice_found->value.starts_with("가정");
   r.kind = read_kind(lines, layout, signs);
 
   r.deadlines = read_deadlines(lines, lines_not_read(r, lines, layout), document_date(r, lines, layout));

@@ -8,6 +8,7 @@
 #include "fields/dates.hpp"
 #include "fields/labels.hpp"
 #include "fields/names.hpp"
+#include "fields/press_head.hpp"
 
 namespace dashboard::fields {
 namespace {
@@ -21,16 +22,8 @@ Found unlabelled(std::string_view value, std::string_view line) {
 
 bool headline_shaped(std::string_view line) {
   std::size_t chars = common::count_code_points(line);
-  return chars >= 6 && chars <= 200 && !is_cell_label(line) && !date_line(line) && !line.starts_with("-") &&
-         !starts_like_item(line) && !is_organization_name(line);
-}
-
-// "｢직업훈련 생계비 대부 규정｣을 다음과 같이 개정․고시합니다.": the name quoted.
-std::optional<std::string_view> quoted_name(std::string_view line) {
-  static const Regex re(R"([「｢『]\s*([^「」｢｣『』]{2,120}?)\s*[」｣』])");
-  RegexMatch m;
-  if (!re.search(line, m)) return std::nullopt;
-  return m.group(1);
+  return chars >= 6 && chars <= 200 && !is_cell_label(line) && !is_press_head_cell(line) && !date_line(line) &&
+         !line.starts_with("-") && !starts_like_item(line) && !is_organization_name(line);
 }
 
 // "「 초등학생 대상 범죄 예방 안내 (재강조)」": the title inside its brackets.
@@ -38,6 +31,14 @@ std::optional<std::string_view> bracketed_title(std::string_view line) {
   static const Regex re(R"(^[「『<〈《]\s*([^「」『』<>〈〉《》]{4,160}?)\s*[」』>〉》]$)");
   RegexMatch m;
   if (line.size() > 600 || !re.match_start(line, m)) return std::nullopt;
+  return m.group(1);
+}
+
+// "｢직업훈련 생계비 대부 규정｣을 다음과 같이 개정․고시합니다.": the name quoted.
+std::optional<std::string_view> quoted_name(std::string_view line) {
+  static const Regex re(R"([「｢『]\s*([^「」｢｣『』]{2,120}?)\s*[」｣』])");
+  RegexMatch m;
+  if (!re.search(line, m)) return std::nullopt;
   return m.group(1);
 }
 
@@ -49,6 +50,7 @@ std::optional<Found> notice_title(const Lines& lines, std::size_t notice_line) {
     if (std::optional<std::string_view> name = quoted_name(line)) return unlabelled(*name, line);
     return std::nullopt;
   }
+  if (std::optional<std::string_view> t = bracketed_title(line)) return unlabelled(*t, line);
   if (!headline_shaped(line) || line.ends_with(".")) return std::nullopt;
   return unlabelled(line, line);
 }
