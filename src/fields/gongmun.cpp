@@ -135,6 +135,10 @@ Reading read_gongmun(std::string_view text) {
 
   r.deadlines = read_deadlines(lines, lines_not_read(r, lines, layout), document_date(r, lines, layout));
   r.attachments = read_attachments(lines, layout);
+  for (std::optional<Found>* f : {&r.document_number, &r.receipt_date, &r.enforcement_date, &r.organization, &r.target,
+                                  &r.title}) {
+    if (*f && common::count_code_points((*f)->value) > MAX_VALUE_CHARS) f->reset();
+  }
   return r;
 }
 

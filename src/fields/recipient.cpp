@@ -30,7 +30,9 @@ std::optional<Found> list_at(const Lines& lines, std::size_t i) {
     line = joined_source(lines[i], lines[j]);
   }
   if (says_see_list(list)) return std::nullopt;
-  for (std::size_t k = 0; k < MAX_LIST_LINES && (list.ends_with(",") || list.ends_with("，")); ++k) {
+  for (std::size_t k = 0; k < MAX_LIST_LINES && (list.ends_with(",") || list.ends_with("，")) &&
+                          list.size() < MAX_VALUE_CHARS;
+       ++k) {
     std::size_t next = lines.next_filled(j, 2);
     if (next == NONE || is_cell_label(lines[next])) break;
     list += ' ';
