@@ -114,10 +114,13 @@ bool standing_rule(std::string_view clause) {
 struct Named {
   std::string label;
   bool labelled = false;  // named 기한 or 마감
+  // False for a named period in which nothing is due ("계약기간", "점용기간"):
+  // its end is no deadline, whatever the words after it say.
+  bool deadline = true;
 };
 
 // The words right before a date that name it: "입찰서 제출 기간 :", "(신청 기간)",
-// "제출기한 :", "원서접수 마감일(". Nothing when they name no deadline.
+// "제출기한 :", "원서접수 마감일(". Nothing when they name nothing.
 std::optional<Named> period_name(std::string_view before) {
   std::string_view t = trim_view(before);
   while (!t.empty() && (t.ends_with(":") || t.ends_with("(") || t.ends_with("[") || t.ends_with(" "))) {
@@ -145,8 +148,9 @@ std::optional<Named> period_name(std::string_view before) {
   for (const Suffix& s : SUFFIXES) {
     if (!c.ends_with(s.word)) continue;
     std::string stem_compact = c.substr(0, c.size() - s.word.size());
-    if (stem_compact.ends_with("재검토")) return std::nullopt;
-    if (!s.labelled && !names_due_work(stem_compact)) return std::nullopt;
+    if (stem_compact.ends_with("재검토") || (!s.labelled && !names_due_work(stem_compact))) {
+      return Named{std::string(), false, false};
+    }
     // The stem as written: the words before the suffix, which may share its last word.
     std::string stem;
     std::size_t left = stem_compact.size();
@@ -271,6 +275,7 @@ class Reader {
     std::string_view rest = trim_view(after);
     bool marked = rest.starts_with("까지");
     std::optional<Named> named = period_name(before);
+    if (named && !named->deadline) return;
     if (!named && marked) {
       std::string_view after_mark = rest.substr(std::string_view("까지").size());
       for (std::string_view particle : {"를", "의", "로", "와"}) {
@@ -313,7 +318,10 @@ class Reader {
 
   std::optional<std::string> row_label(std::string_view cell) const {
     if (cell.size() > 60 || find_dates(cell).size() > 0) return std::nullopt;
-    if (std::optional<Named> n = period_name(cell)) return n->label;
+    if (std::optional<Named> n = period_name(cell)) {
+      if (!n->deadline) return std::nullopt;
+      return n->label;
+    }
     std::string_view t = without_item_mark(cell);
     if (common::count_code_points(t) > MAX_LABEL_CHARS || first_due_word(t).empty()) return std::nullopt;
     return std::string(t);
@@ -323,7 +331,7 @@ class Reader {
     std::string_view line = lines_[i];
     if (common::count_code_points(line) > 30) return;
     std::optional<Named> named = period_name(line);
-    if (!named) return;
+    if (!named || !named->deadline) return;
     std::size_t j = lines_.next_filled(i, 2);
     if (j == NONE) return;
     std::string_view value = lines_[j];

@@ -99,7 +99,7 @@ Layout find_layout(const Lines& lines) {
   }
 
   for (std::size_t i = 0; i < head_end; ++i) {
-    if (!is_month_line(lines[i])) continue;
+    if (!is_month_line(lines[i]) && !(may_be_date_line(lines[i]) && date_line(lines[i]))) continue;
     std::size_t before = lines.previous_filled(i), after = lines.next_filled(i);
     if (before != NONE && after != NONE && reads_as_cover_title(lines[before]) && is_organization_name(lines[after])) {
       layout.cover_date = i;
