@@ -122,11 +122,12 @@ struct Named {
 // The words right before a date that name it: "입찰서 제출 기간 :", "(신청 기간)",
 // "제출기한 :", "원서접수 마감일(". Nothing when they name nothing.
 std::optional<Named> period_name(std::string_view before) {
+  // "제출 기한 : ~2026. 8. 27.": a period written by its end alone.
   std::string_view t = trim_view(before);
-  while (!t.empty() && (t.ends_with(":") || t.ends_with("(") || t.ends_with("[") || t.ends_with(" "))) {
+  while (!t.empty() && (t.ends_with(":") || t.ends_with("(") || t.ends_with("[") || t.ends_with("~"))) {
     t = trim_view(t.substr(0, t.size() - 1));
   }
-  for (std::string_view mark : {"：", "（", "「"}) {
+  for (std::string_view mark : {"：", "（", "「", "～"}) {
     if (t.ends_with(mark)) t = trim_view(t.substr(0, t.size() - mark.size()));
   }
   if (t.ends_with(")")) t = trim_view(t.substr(0, t.size() - 1));

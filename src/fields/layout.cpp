@@ -59,7 +59,7 @@ bool may_be_date_line(std::string_view line) {
 bool is_form_mark(std::string_view line) {
   if (line.size() > 200) return false;
   static const common::Regex re(
-      R"((?:별지|별표|부록)\s*(?:제\s*)?[0-9]*\s*(?:호|의[0-9]+)?\s*(?:서식|양식)|^[\[<(［〈【]\s*(?:서식|양식)\s*[0-9-]*\s*[\]>)］〉】])");
+      R"((?:별지|별표|부록)\s*(?:제\s*)?[0-9]*\s*(?:호(?:\s*의\s*[0-9]+)?)?\s*(?:서식|양식)|^[\[<(［〈【]\s*(?:서식|양식)\s*[0-9-]*\s*[\]>)］〉】])");
   return re.search(line);
 }
 

@@ -58,7 +58,8 @@ TEST(Layout, AClosingIsADateLineWithAHeadUnderIt) {
 }
 
 TEST(Layout, AFormsMark) {
-  for (const char* mark : {"[별지 제1호서식]", "■ 운영규정 [별지 제3호 서식]", "<서식 1>", "[양식]", "별표 2 서식"}) {
+  for (const char* mark : {"[별지 제1호서식]", "■ 운영규정 [별지 제3호 서식]", "<서식 1>", "[양식]", "별표 2 서식",
+                           "2016년도 정부포상업무지침[별지 제6호의1 서식)"}) {
     EXPECT_TRUE(is_form_mark(mark)) << mark;
   }
   for (const char* other : {"붙임 서식을 작성하여", "서식 작성 제출", "1. 관련"}) EXPECT_FALSE(is_form_mark(other)) << other;
