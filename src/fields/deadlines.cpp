@@ -219,10 +219,13 @@ class Reader {
     std::string_view line = lines_[i];
     if (is_reference_item(line)) return;
     if (line.size() <= WHOLE_LINE_BYTES) {
+      std::size_t next = lines_.next_filled(i, 1);
+      next_line_ = next == NONE ? std::string_view() : lines_[next];
       read_window(line);
       read_cells(i);
       return;
     }
+    next_line_ = {};
     for (auto [from, to] : windows(line)) read_window(line.substr(from, to - from));
   }
 
@@ -288,10 +291,29 @@ class Reader {
         named = Named{*item, false};
       } else if (!due.empty()) {
         named = Named{due_label(before, after_mark, due, due_at), false};
+      } else if (std::string_view wrapped = wrapped_rest(w, after_mark); !wrapped.empty()) {
+        // A PDF wraps the sentence after "까지": what is due opens the next line.
+        due = first_due_word(wrapped, &due_at);
+        named = Named{due_label(before, wrapped, due, due_at), false};
+        add(last, marked, std::move(named->label), false, joined_source(w, next_line_));
+        return;
       }
     }
     if (!named) return;
     add(last, marked, std::move(named->label), named->labelled, w.substr(cs, ce - cs));
+  }
+
+  // The start of the next line when the sentence in `w` breaks off right after
+  // "까지" and that line goes on with what is due; empty otherwise.
+  std::string_view wrapped_rest(std::string_view w, std::string_view after_mark) const {
+    if (next_line_.empty() || !trim_view(after_mark).empty() || w.data() + w.size() != after_mark.data() + after_mark.size()) {
+      return {};
+    }
+    if (starts_like_item(next_line_) || is_cell_label(next_line_)) return {};
+    std::string_view head = next_line_.substr(0, std::min<std::size_t>(next_line_.size(), 60));
+    std::size_t at = std::string_view::npos;
+    first_due_word(head, &at);
+    return at == std::string_view::npos ? std::string_view() : head;
   }
 
   // Deadlines whose parts stand in cells of their own: a label cell with its
@@ -389,6 +411,7 @@ class Reader {
 
   const Lines& lines_;
   DocumentDate date_;
+  std::string_view next_line_;  // the line after the one being read, for a sentence a PDF wrapped
   std::vector<Deadline> found_;
   std::set<std::tuple<int, int, int, std::string>> seen_;
 };

@@ -55,6 +55,27 @@ std::optional<Found> notice_title(const Lines& lines, std::size_t notice_line) {
   return unlabelled(line, line);
 }
 
+// The 제목 cell's value, with the rest of it when a PDF wrapped it: there the
+// cells stand in blocks apart (a blank line between the label and its value),
+// and a wrapped title goes on on the very next line, a short piece closing the
+// block.
+std::string wrapped_title(const Lines& lines, std::size_t label, std::size_t value) {
+  std::string title(lines[value]);
+  const std::size_t next = value + 1;
+  const bool blocks_apart = value == label + 2;
+  if (!blocks_apart || next >= lines.size() || lines[next].empty()) return title;
+  if (next + 1 < lines.size() && !lines[next + 1].empty()) return title;
+  std::string_view rest = lines[next];
+  std::size_t chars = common::count_code_points(rest);
+  if (chars > 30 || common::count_code_points(title) < 20 || starts_like_item(rest) || is_cell_label(rest) ||
+      rest.ends_with(".") || date_line(rest) || rest.find(':') != std::string_view::npos) {
+    return title;
+  }
+  title += ' ';
+  title += rest;
+  return title;
+}
+
 }  // namespace
 
 std::optional<Found> read_title(const Lines& lines, const Layout& layout, std::size_t notice_line) {
@@ -69,8 +90,8 @@ std::optional<Found> read_title(const Lines& lines, const Layout& layout, std::s
     std::optional<std::string_view> rest = after_any_label(lines[layout.title], {"제목", "공문제목", "공문 제목"});
     if (rest && !rest->empty()) return Found{std::string(*rest), source_text(lines[layout.title]), true};
     std::size_t j = value_line(lines, layout.title);
-    if (j != NONE) return Found{std::string(lines[j]), joined_source(lines[layout.title], lines[j]), true};
-    return std::nullopt;
+    if (j == NONE) return std::nullopt;
+    return Found{wrapped_title(lines, layout.title, j), joined_source(lines[layout.title], lines[j]), true};
   }
   if (layout.press_head != NONE) {
     for (std::size_t i = layout.press_head, seen = 0; seen < 6; ++seen) {
