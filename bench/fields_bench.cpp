@@ -2,8 +2,9 @@
 // recall per field, scored by the labels' rules (a wrong value counts against
 // precision, a missing one against recall only), beside the aims, with every
 // value that was wrong or missed; then its speed, per sample and on a text of
-// twenty million characters (the extraction's limit), of many lines and of one.
-// The samples are read as the watcher reads them: extracted, then masked.
+// twenty million characters (the extraction's limit), of many lines and of one,
+// beside the watcher's line rules that it replaces, on the same texts. The
+// samples are read as the watcher reads them: extracted, then masked.
 //   fields_bench [--samples=DIR] [Google Benchmark flags]
 // DIR holds LABELS.tsv beside the documents (default: tests/fields/samples).
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "fields/label_rules.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
+#include "watcher/local_fields.hpp"
 
 namespace {
 
@@ -124,6 +126,27 @@ void print_scores() {
   if (!notes.empty()) std::printf("\n");
 }
 
+// The line rules that the reader replaces in the watcher, on the same texts: the peer of its figures.
+void BM_LineRulesOnAllSamples(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const Sample& s : samples()) {
+      common::Json fields = watcher::local_fields(s.text);
+      benchmark::DoNotOptimize(fields);
+    }
+  }
+  state.counters["documents"] = static_cast<double>(samples().size());
+}
+
+void BM_ReadAllSamples(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const Sample& s : samples()) {
+      Reading r = read_gongmun(s.text);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.counters["documents"] = static_cast<double>(samples().size());
+}
+
 void BM_ReadSample(benchmark::State& state, const Sample* s) {
   for (auto _ : state) {
     Reading r = read_gongmun(s->text);
@@ -150,10 +173,23 @@ std::string big_text(std::size_t chars, bool one_line) {
   return text;
 }
 
-void BM_ReadTwentyMillionCharacters(benchmark::State& state, bool one_line) {
+const std::string& twenty_million(bool one_line) {
   static const std::string many = big_text(BIG_TEXT_CHARS, false);
   static const std::string single = big_text(BIG_TEXT_CHARS, true);
-  const std::string& text = one_line ? single : many;
+  return one_line ? single : many;
+}
+
+void BM_LineRulesOnTwentyMillionCharacters(benchmark::State& state) {
+  const std::string& text = twenty_million(false);
+  for (auto _ : state) {
+    common::Json fields = watcher::local_fields(text);
+    benchmark::DoNotOptimize(fields);
+  }
+  state.counters["chars"] = static_cast<double>(BIG_TEXT_CHARS);
+}
+
+void BM_ReadTwentyMillionCharacters(benchmark::State& state, bool one_line) {
+  const std::string& text = twenty_million(one_line);
   for (auto _ : state) {
     Reading r = read_gongmun(text);
     benchmark::DoNotOptimize(r);
@@ -180,6 +216,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   print_scores();
+  benchmark::RegisterBenchmark("BM_ReadAllSamples", BM_ReadAllSamples)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_LineRulesOnAllSamples", BM_LineRulesOnAllSamples)->Unit(benchmark::kMicrosecond);
   for (const Sample& s : samples()) {
     benchmark::RegisterBenchmark(("BM_ReadSample/" + s.file).c_str(), BM_ReadSample, &s)->Unit(benchmark::kMicrosecond);
   }
@@ -187,6 +225,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(2);
   benchmark::RegisterBenchmark("BM_ReadTwentyMillionCharacters/one_line", BM_ReadTwentyMillionCharacters, true)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(2);
+  benchmark::RegisterBenchmark("BM_LineRulesOnTwentyMillionCharacters", BM_LineRulesOnTwentyMillionCharacters)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(2);
   benchmark::RunSpecifiedBenchmarks();

@@ -74,9 +74,12 @@ std::vector<std::size_t> lines_not_read(const Reading& r, const Lines& lines, co
   std::vector<std::size_t> skip = press_head_lines(lines, layout);
   if (r.title && !r.title->value.empty()) {
     const std::string_view title = r.title->value;
+    // The title's own line, its label's ("제목 …") and its brackets' ("「 … 」").
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].size() >= title.size() && lines[i].size() <= title.size() + 40 &&
-          lines[i].find(title) != std::string_view::npos) {
+      std::string_view line = lines[i];
+      if (line.size() < title.size() || line.size() > title.size() + 40) continue;
+      if (line.starts_with(title) || line.ends_with(title) || line.substr(0, line.size() - 3).ends_with(title) ||
+          line.substr(std::min<std::size_t>(line.size(), 3)).starts_with(title)) {
         skip.push_back(i);
       }
     }

@@ -52,7 +52,8 @@ std::string_view without_trailing_receipt(std::string_view line, bool& had) {
 bool read_same_line(std::string_view label_line, std::string_view rest, Stamp& stamp, std::string_view* receipt_rest) {
   static const Regex re(R"(^(.*?)\s*(?:[(（]\s*([^()（）]{4,40}?)\s*[)）])?\s*(?:(?<![가-힣])접\s*수(?:\s+(.*)|)$|$))");
   RegexMatch m;
-  if (!re.match_start(rest, m)) return false;
+  // Both cells fit in a line's first two hundred bytes; a longer line is text.
+  if (rest.size() > 200 || !re.match_start(rest, m)) return false;
   std::string_view number = trim_view(m.group(1));
   std::string_view date_cell = m.group(2);
   std::optional<DateAt> date;
@@ -80,7 +81,7 @@ std::string number_with_rest(const Lines& lines, std::size_t at, std::size_t& re
   static const Regex digits(R"(^[0-9]{1,4}$)");
   static const Regex serial(R"([0-9]+$)");
   RegexMatch m;
-  if (next != NONE && digits.full_match(lines[next]) && serial.search(number, m) &&
+  if (next != NONE && lines[next].size() <= 4 && digits.full_match(lines[next]) && serial.search(number, m) &&
       m.group().size() + lines[next].size() <= 7) {
     number += lines[next];
     rest_line = next;

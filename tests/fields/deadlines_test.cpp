@@ -52,6 +52,7 @@ TEST(Deadlines, PhrasesThatSetADeadline) {
       // A PDF's line break after "까지": what is due opens the next line.
       {"참고하시어 '26.7.8.(수) 까지\n회신해 주시기 바랍니다.", {}, "회신|2026. 7. 8.(수)까지"},
       {"3. 7. 8.(수) 까지\n4. 다음 항목을 회신", {}, ""},
+      {"7. 8.(수) 까지 행사, 7. 9.(목) 까지\n회신해 주십시오.", {}, "회신|7월 9일(목)까지"},
       // A date written twice is one deadline.
       {"분들을 2024. 8. 2.(금)까지추천하여 주시기 바랍니다.\n나. 모집기간 : 2024. 7. 24.(수)~8. 2.(금)", {},
        "추천|2024. 8. 2.(금)까지"},
