@@ -2,7 +2,8 @@
 // recall per field, scored by the labels' rules (a wrong value counts against
 // precision, a missing one against recall only), beside the aims, with every
 // value that was wrong or missed; then its speed, per sample and on a text of
-// twenty million characters (the extraction's limit), of many lines and of one,
+// twenty million characters (the extraction's limit), of many lines, of one, and
+// of the reader's worst case,
 // beside the watcher's line rules that it replaces, on the same texts. The
 // samples are read as the watcher reads them: extracted, then masked.
 //   fields_bench [--samples=DIR] [Google Benchmark flags]
@@ -179,6 +180,22 @@ const std::string& twenty_million(bool one_line) {
   return one_line ? single : many;
 }
 
+// Twenty million characters of the reader's worst case: a date before "까지" in
+// every clause and nothing due, on one line, so that no clause ends and no cap stops it.
+void BM_ReadTwentyMillionHostileCharacters(benchmark::State& state) {
+  static const std::string text = [] {
+    const std::string clause = "2026. 3. 2.(월)까지 운영 ";
+    std::string t;
+    for (std::size_t n = 0; n < BIG_TEXT_CHARS; n += common::count_code_points(clause)) t += clause;
+    return t;
+  }();
+  for (auto _ : state) {
+    Reading r = read_gongmun(text);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["chars"] = static_cast<double>(BIG_TEXT_CHARS);
+}
+
 void BM_LineRulesOnTwentyMillionCharacters(benchmark::State& state) {
   const std::string& text = twenty_million(false);
   for (auto _ : state) {
@@ -227,6 +244,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_ReadTwentyMillionCharacters/one_line", BM_ReadTwentyMillionCharacters, true)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(2);
+  benchmark::RegisterBenchmark("BM_ReadTwentyMillionHostileCharacters", BM_ReadTwentyMillionHostileCharacters)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("BM_LineRulesOnTwentyMillionCharacters", BM_LineRulesOnTwentyMillionCharacters)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(2);
