@@ -37,9 +37,9 @@ constexpr std::size_t WINDOW_BYTES = 300;
 constexpr std::size_t MAX_WINDOW_BYTES = 4000;
 // How far before a date its label may begin, and after "까지" what is due.
 constexpr std::size_t LABEL_BYTES = 64;
+constexpr std::size_t DUE_BYTES = 240;
 // How close before a date the word that names a period stands ("기간 : ", "기한: ~").
 constexpr std::size_t PERIOD_WORD_BYTES = 24;
-constexpr std::size_t DUE_BYTES = 240;
 // How far a clause reaches on either side of its date.
 constexpr std::size_t CLAUSE_BYTES = 400;
 constexpr std::size_t MAX_LABEL_CHARS = 20;
