@@ -22,7 +22,7 @@ constexpr std::size_t BLOCK_WINDOW = 40;
 int item_number(std::string_view line, std::string_view& rest) {
   static const Regex re(R"(^([0-9]{1,2})\s*[.)]\s*)");
   RegexMatch m;
-  if (!re.match_start(line, m)) return 0;
+  if (!re.match_start(line.substr(0, 16), m)) return 0;
   rest = line.substr(m.end());
   return std::stoi(std::string(m.group(1)));
 }

@@ -70,11 +70,12 @@ int number(std::string_view digits) {
   return n;
 }
 
-// The weekday and the time after the date that ends at `at`.
+// The weekday and the time after the date that ends at `at`. An anchored
+// match reads its whole subject, so each gets only the few bytes it may take.
 void read_tail(std::string_view text, DateAt& d) {
   std::size_t at = d.day_end;
   RegexMatch m;
-  if (weekday_re().match_start(text.substr(at), m)) {
+  if (weekday_re().match_start(text.substr(at, 24), m)) {
     std::string_view w = m.group();
     std::size_t lead = w.find_first_of("(（");
     d.weekday = text.substr(at + lead, w.size() - lead);
@@ -82,7 +83,7 @@ void read_tail(std::string_view text, DateAt& d) {
     d.day_end = at;
   }
   d.end = at;
-  if (time_re().match_start(text.substr(at), m)) {
+  if (time_re().match_start(text.substr(at, 40), m)) {
     d.time = text.substr(at + m.begin(1), m.end(1) - m.begin(1));
     d.end = at + m.end(1);
   }
@@ -184,7 +185,7 @@ std::vector<DateAt> find_dates(std::string_view text) {
 
 std::optional<DateAt> range_end(std::string_view text, const DateAt& start) {
   RegexMatch m;
-  if (!tilde_re().match_start(text.substr(start.end), m)) return std::nullopt;
+  if (!tilde_re().match_start(text.substr(start.end, 16), m)) return std::nullopt;
   std::size_t at = start.end + m.end();
   // The views of a date found in a piece of `text` point into `text` itself;
   // only the offsets move.

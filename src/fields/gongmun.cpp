@@ -62,7 +62,7 @@ DocumentDate document_date(const Reading& r, const Lines& lines, const Layout& l
     }
   }
   if (r.title) {
-    static const common::Regex year(R"((?<![0-9])(20[0-9]{2})\s*(?:학년도|년|회계연도))");
+    static const common::Regex year(R"((?<![0-9])(20[0-9]{2})\s*(?:학년도|년|회계연도|\.\s*[0-9]))");
     common::RegexMatch m;
     if (year.search(r.title->value, m)) return {std::stoi(std::string(m.group(1))), 0, 0};
   }
@@ -74,9 +74,12 @@ std::vector<std::size_t> lines_not_read(const Reading& r, const Lines& lines, co
   std::vector<std::size_t> skip = press_head_lines(lines, layout);
   if (r.title && !r.title->value.empty()) {
     const std::string_view title = r.title->value;
+    // The title's own line, its label's ("제목 …") and its brackets' ("「 … 」").
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].size() >= title.size() && lines[i].size() <= title.size() + 40 &&
-          lines[i].find(title) != std::string_view::npos) {
+      std::string_view line = lines[i];
+      if (line.size() < title.size() || line.size() > title.size() + 40) continue;
+      if (line.starts_with(title) || line.ends_with(title) || line.substr(0, line.size() - 3).ends_with(title) ||
+          line.substr(std::min<std::size_t>(line.size(), 3)).starts_with(title)) {
         skip.push_back(i);
       }
     }
@@ -129,11 +132,16 @@ Reading read_gongmun(std::string_view text) {
   signs.registered = stamps.enforcement.number || stamps.enforcement.date || stamps.receipt.number ||
                      stamps.number_cell.has_value();
   signs.sender_name = sender.sender_name;
-  signs.notice_number = notice != NONE;
+  // A 가정통신문's number makes no 공문 of it.
+  signs.notice_number = notice_found && !notice_found->value.starts_with("가정");
   r.kind = read_kind(lines, layout, signs);
 
   r.deadlines = read_deadlines(lines, lines_not_read(r, lines, layout), document_date(r, lines, layout));
   r.attachments = read_attachments(lines, layout);
+  for (std::optional<Found>* f : {&r.document_number, &r.receipt_date, &r.enforcement_date, &r.organization, &r.target,
+                                  &r.title}) {
+    if (*f && common::count_code_points((*f)->value) > MAX_VALUE_CHARS) f->reset();
+  }
   return r;
 }
 

@@ -48,6 +48,17 @@ bool reads_as_cover_title(std::string_view line) {
   return !line.ends_with(".") && !date_line(line);
 }
 
+// What every head's title ends with ("…장", "…교육감", "…대표이사", "…군수", "…총재"), a
+// seal note perhaps after it: a quick look before the full test.
+bool may_be_head_title(std::string_view line) {
+  if (line.size() > 120) return false;
+  line = without_seal_note(line);
+  for (std::string_view last : {"장", "감", "관", "사", "수", "재"}) {
+    if (line.ends_with(last)) return true;
+  }
+  return false;
+}
+
 bool may_be_date_line(std::string_view line) {
   if (line.empty() || line.size() > 60) return false;
   unsigned char c = static_cast<unsigned char>(line[0]);
@@ -59,7 +70,7 @@ bool may_be_date_line(std::string_view line) {
 bool is_form_mark(std::string_view line) {
   if (line.size() > 200) return false;
   static const common::Regex re(
-      R"((?:별지|별표|부록)\s*(?:제\s*)?[0-9]*\s*(?:호|의[0-9]+)?\s*(?:서식|양식)|^[\[<(［〈【]\s*(?:서식|양식)\s*[0-9-]*\s*[\]>)］〉】])");
+      R"((?:별지|별표|부록)\s*(?:제\s*)?[0-9]*\s*(?:호(?:\s*의\s*[0-9]+)?)?\s*(?:서식|양식)|^[\[<(［〈【]\s*(?:서식|양식)\s*[0-9-]*\s*[\]>)］〉】])");
   return re.search(line);
 }
 
@@ -99,7 +110,7 @@ Layout find_layout(const Lines& lines) {
   }
 
   for (std::size_t i = 0; i < head_end; ++i) {
-    if (!is_month_line(lines[i])) continue;
+    if (!is_month_line(lines[i]) && !(may_be_date_line(lines[i]) && date_line(lines[i]))) continue;
     std::size_t before = lines.previous_filled(i), after = lines.next_filled(i);
     if (before != NONE && after != NONE && reads_as_cover_title(lines[before]) && is_organization_name(lines[after])) {
       layout.cover_date = i;
@@ -108,9 +119,10 @@ Layout find_layout(const Lines& lines) {
   }
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!may_be_date_line(lines[i]) || !date_line(lines[i])) continue;
+    if (!may_be_date_line(lines[i])) continue;
     std::size_t head = lines.next_filled(i, 3);
-    if (head != NONE && is_head_title(lines[head])) {
+    if (head == NONE || !may_be_head_title(lines[head])) continue;
+    if (date_line(lines[i]) && is_head_title(lines[head])) {
       layout.closing_date = i;
       layout.closing_head = head;
       break;

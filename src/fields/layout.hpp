@@ -18,7 +18,7 @@ struct Layout {
   std::size_t press_head = NONE;    // the "보도자료" line at the top
   std::size_t report_header = NONE; // a report's "문서번호" header cell at the top
   std::size_t form_mark = NONE;     // a form's mark at the top ("[별지 제1호서식]")
-  std::size_t cover_date = NONE;    // a cover's month line ("2026. 6.") between its title and its organisation
+  std::size_t cover_date = NONE;    // a cover's date or month line ("2026. 6.") between its title and its organisation
   std::size_t closing_date = NONE;  // the date line above a 공고·고시·가정통신문's head
   std::size_t closing_head = NONE;  // that head's line ("대전송림초등학교장", "고 용 노 동 부 장 관")
 };

@@ -1,7 +1,6 @@
 // The head's cells, each label on its own line or before its value.
 #include "fields/press_head.hpp"
 
-#include "common/utf8.hpp"
 #include "fields/dates.hpp"
 #include "fields/labels.hpp"
 
@@ -31,6 +30,10 @@ std::optional<Found> dated_cell(const Lines& lines, std::size_t i, std::initiali
   return Found{std::string(value.substr(d->begin, d->day_end - d->begin)), std::move(line), false};
 }
 
+std::optional<std::string_view> after_press_label(std::string_view line) {
+  return after_any_label(line, {"보도시점", "보도일시", "배포일시", "배포", "엠바고", "보도"});
+}
+
 }  // namespace
 
 std::optional<Found> release_date(const Lines& lines, const Layout& layout) {
@@ -45,14 +48,22 @@ std::optional<Found> release_date(const Lines& lines, const Layout& layout) {
   return embargo;
 }
 
+bool is_press_head_cell(std::string_view line) { return after_press_label(line).has_value(); }
+
 std::vector<std::size_t> press_head_lines(const Lines& lines, const Layout& layout) {
   std::vector<std::size_t> head;
   if (layout.press_head == NONE) return head;
-  for (std::size_t i = layout.press_head, seen = 0; i < lines.size() && seen < HEAD_WINDOW; ++i) {
+  head.push_back(layout.press_head);
+  for (std::size_t i = layout.press_head + 1, seen = 0; i < lines.size() && seen < HEAD_WINDOW; ++i) {
     if (lines[i].empty()) continue;
     ++seen;
-    if (common::count_code_points(lines[i]) > 100) break;
+    if (!is_press_head_cell(lines[i])) continue;
     head.push_back(i);
+    // A label alone has its value in the next cell.
+    if (std::optional<std::string_view> rest = after_press_label(lines[i]); rest && rest->empty()) {
+      std::size_t j = lines.next_filled(i, 2);
+      if (j != NONE) head.push_back(j);
+    }
   }
   return head;
 }

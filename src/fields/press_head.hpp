@@ -16,8 +16,11 @@ namespace dashboard::fields {
 // the time left out). Nothing for a document without a 보도자료 head.
 std::optional<Found> release_date(const Lines& lines, const Layout& layout);
 
-// The lines of the head: the "보도자료" line and the short lines after it up to
-// the first paragraph of text.
+// The lines of the head: the "보도자료" line, its 보도시점 and 배포 cells with
+// their values.
 std::vector<std::size_t> press_head_lines(const Lines& lines, const Layout& layout);
+
+// True iff `line` begins with a label of the head (보도시점, 보도일시, 배포, 엠바고).
+bool is_press_head_cell(std::string_view line);
 
 }  // namespace dashboard::fields

@@ -78,6 +78,13 @@ Sender read_sender(const Lines& lines, const Layout& layout, bool internal) {
     if (j != NONE) return {name_at(lines, j), false};
   }
   if (layout.press_head != NONE) return {press_sender(lines, layout), false};
+  // A letter with a 두문 and no 결문 table is signed on its last line.
+  if (layout.recipient != NONE || layout.title != NONE) {
+    std::size_t last = lines.size();
+    while (last > 0 && lines[last - 1].empty()) --last;
+    const std::size_t head = layout.title != NONE ? layout.title : layout.recipient;
+    if (last > head + 2 && is_head_title(lines[last - 1])) return {name_at(lines, last - 1), false};
+  }
   return {};
 }
 

@@ -19,6 +19,10 @@ using common::RegexMatch;
 
 // How many non-empty lines after its label a registration cell's value may stand.
 constexpr std::size_t CELL_WINDOW = 8;
+// How many non-empty lines a header table at the top holds, and how many lines
+// at the end are read as a 결문 when no "끝." marks where it begins.
+constexpr std::size_t HEADER_CELLS = 10;
+constexpr std::size_t FOOT_CELLS = 16;
 
 std::string_view date_text(std::string_view line, const DateAt& d) { return line.substr(d.begin, d.day_end - d.begin); }
 
@@ -48,7 +52,8 @@ std::string_view without_trailing_receipt(std::string_view line, bool& had) {
 bool read_same_line(std::string_view label_line, std::string_view rest, Stamp& stamp, std::string_view* receipt_rest) {
   static const Regex re(R"(^(.*?)\s*(?:[(（]\s*([^()（）]{4,40}?)\s*[)）])?\s*(?:(?<![가-힣])접\s*수(?:\s+(.*)|)$|$))");
   RegexMatch m;
-  if (!re.match_start(rest, m)) return false;
+  // Both cells fit in a line's first two hundred bytes; a longer line is text.
+  if (rest.size() > 200 || !re.match_start(rest, m)) return false;
   std::string_view number = trim_view(m.group(1));
   std::string_view date_cell = m.group(2);
   std::optional<DateAt> date;
@@ -76,7 +81,7 @@ std::string number_with_rest(const Lines& lines, std::size_t at, std::size_t& re
   static const Regex digits(R"(^[0-9]{1,4}$)");
   static const Regex serial(R"([0-9]+$)");
   RegexMatch m;
-  if (next != NONE && digits.full_match(lines[next]) && serial.search(number, m) &&
+  if (next != NONE && lines[next].size() <= 4 && digits.full_match(lines[next]) && serial.search(number, m) &&
       m.group().size() + lines[next].size() <= 7) {
     number += lines[next];
     rest_line = next;
@@ -144,7 +149,6 @@ std::optional<Found> labelled_cell(const Lines& lines, std::size_t i, std::initi
 Stamps read_stamps(const Lines& lines, const Layout& layout) {
   Stamps s;
   const std::size_t foot = layout.end_mark == NONE ? 0 : layout.end_mark + 1;
-  const std::size_t head_end = std::min(lines.size(), lines.nth_filled(HEAD_LINES));
   const bool has_foot = layout.end_mark != NONE;
 
   std::size_t enforcement_label = NONE;
@@ -188,9 +192,18 @@ Stamps read_stamps(const Lines& lines, const Layout& layout) {
     }
   }
 
-  // The 본문 runs from the 제목 to the "끝."; a labelled cell stands outside it.
-  const std::size_t body_begin = layout.title != NONE ? layout.title + 1 : head_end;
-  auto in_head_or_foot = [&](std::size_t i) { return !has_foot || i < body_begin || i >= foot; };
+  // A labelled cell stands in a header at the top or in the 결문 (after the
+  // "끝.", else among the last lines), never in the 본문, whose tables may name
+  // other documents' numbers and dates under the same labels.
+  const std::size_t header_end = std::min(lines.size(), lines.nth_filled(HEADER_CELLS));
+  std::size_t foot_begin = foot;
+  if (!has_foot) {
+    foot_begin = lines.size();
+    for (std::size_t n = 0; foot_begin > 0 && n < FOOT_CELLS;) {
+      if (!lines[--foot_begin].empty()) ++n;
+    }
+  }
+  auto in_head_or_foot = [&](std::size_t i) { return i < header_end || i >= foot_begin; };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty() || !in_head_or_foot(i)) continue;
     if (!s.number_cell) s.number_cell = labelled_cell(lines, i, {"문서번호", "생산등록번호"}, true);

@@ -15,6 +15,9 @@ inline constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // The longest line the reader keeps as a value's or a deadline's source, in
 // code points: a line, never a paragraph.
 inline constexpr std::size_t MAX_SOURCE_CHARS = 300;
+// The longest value, in code points: a long list of addressees fits; a longer
+// "value" is a paragraph that no cell holds.
+inline constexpr std::size_t MAX_VALUE_CHARS = 1000;
 
 // `text` without white space (Unicode White_Space) at either end.
 std::string_view trim_view(std::string_view text);

@@ -8,6 +8,7 @@
 #include "fields/dates.hpp"
 #include "fields/labels.hpp"
 #include "fields/names.hpp"
+#include "fields/press_head.hpp"
 
 namespace dashboard::fields {
 namespace {
@@ -21,16 +22,8 @@ Found unlabelled(std::string_view value, std::string_view line) {
 
 bool headline_shaped(std::string_view line) {
   std::size_t chars = common::count_code_points(line);
-  return chars >= 6 && chars <= 200 && !is_cell_label(line) && !date_line(line) && !line.starts_with("-") &&
-         !starts_like_item(line) && !is_organization_name(line);
-}
-
-// "｢직업훈련 생계비 대부 규정｣을 다음과 같이 개정․고시합니다.": the name quoted.
-std::optional<std::string_view> quoted_name(std::string_view line) {
-  static const Regex re(R"([「｢『]\s*([^「」｢｣『』]{2,120}?)\s*[」｣』])");
-  RegexMatch m;
-  if (!re.search(line, m)) return std::nullopt;
-  return m.group(1);
+  return chars >= 6 && chars <= 200 && !is_cell_label(line) && !is_press_head_cell(line) && !date_line(line) &&
+         !line.starts_with("-") && !starts_like_item(line) && !is_organization_name(line);
 }
 
 // "「 초등학생 대상 범죄 예방 안내 (재강조)」": the title inside its brackets.
@@ -38,6 +31,14 @@ std::optional<std::string_view> bracketed_title(std::string_view line) {
   static const Regex re(R"(^[「『<〈《]\s*([^「」『』<>〈〉《》]{4,160}?)\s*[」』>〉》]$)");
   RegexMatch m;
   if (line.size() > 600 || !re.match_start(line, m)) return std::nullopt;
+  return m.group(1);
+}
+
+// "｢직업훈련 생계비 대부 규정｣을 다음과 같이 개정․고시합니다.": the name quoted.
+std::optional<std::string_view> quoted_name(std::string_view line) {
+  static const Regex re(R"([「｢『]\s*([^「」｢｣『』]{2,120}?)\s*[」｣』])");
+  RegexMatch m;
+  if (!re.search(line, m)) return std::nullopt;
   return m.group(1);
 }
 
@@ -49,8 +50,30 @@ std::optional<Found> notice_title(const Lines& lines, std::size_t notice_line) {
     if (std::optional<std::string_view> name = quoted_name(line)) return unlabelled(*name, line);
     return std::nullopt;
   }
+  if (std::optional<std::string_view> t = bracketed_title(line)) return unlabelled(*t, line);
   if (!headline_shaped(line) || line.ends_with(".")) return std::nullopt;
   return unlabelled(line, line);
+}
+
+// The 제목 cell's value, with the rest of it when a PDF wrapped it: there the
+// cells stand in blocks apart (a blank line between the label and its value),
+// and a wrapped title goes on on the very next line, a short piece closing the
+// block.
+std::string wrapped_title(const Lines& lines, std::size_t label, std::size_t value) {
+  std::string title(lines[value]);
+  const std::size_t next = value + 1;
+  const bool blocks_apart = value == label + 2;
+  if (!blocks_apart || next >= lines.size() || lines[next].empty()) return title;
+  if (next + 1 < lines.size() && !lines[next + 1].empty()) return title;
+  std::string_view rest = lines[next];
+  std::size_t chars = common::count_code_points(rest);
+  if (chars > 30 || common::count_code_points(title) < 20 || starts_like_item(rest) || is_cell_label(rest) ||
+      rest.ends_with(".") || date_line(rest) || rest.find(':') != std::string_view::npos) {
+    return title;
+  }
+  title += ' ';
+  title += rest;
+  return title;
 }
 
 }  // namespace
@@ -67,8 +90,8 @@ std::optional<Found> read_title(const Lines& lines, const Layout& layout, std::s
     std::optional<std::string_view> rest = after_any_label(lines[layout.title], {"제목", "공문제목", "공문 제목"});
     if (rest && !rest->empty()) return Found{std::string(*rest), source_text(lines[layout.title]), true};
     std::size_t j = value_line(lines, layout.title);
-    if (j != NONE) return Found{std::string(lines[j]), joined_source(lines[layout.title], lines[j]), true};
-    return std::nullopt;
+    if (j == NONE) return std::nullopt;
+    return Found{wrapped_title(lines, layout.title, j), joined_source(lines[layout.title], lines[j]), true};
   }
   if (layout.press_head != NONE) {
     for (std::size_t i = layout.press_head, seen = 0; seen < 6; ++seen) {

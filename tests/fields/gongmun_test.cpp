@@ -136,6 +136,10 @@ TEST(Gongmun, TheTrickyRules) {
             "kind": "가정통신문",
             "deadlines": [{"label": "회신서 제출", "date": "2025. 10. 10.(금)까지",
                            "source": "회신서는 10. 10.(금)까지 담임선생님께 제출해 주세요."}]})j"},
+      {"a 가정통신문's number is its own, and makes no 공문 of it",
+       "(가정통신 2015-250)\n「 현장체험학습 안내 」\n학부모님께\n2015. 10. 5.\n남 성 초 등 학 교 장",
+       R"j({"document_number": "가정통신 2015-250", "organization": "남 성 초 등 학 교 장", "title": "현장체험학습 안내",
+            "enforcement_date": "2015. 10. 5.", "kind": "가정통신문"})j"},
   };
   for (const auto& c : cases) {
     common::Json fields = reading_json(read_gongmun(c.text));

@@ -36,6 +36,7 @@ TEST(Layout, APressReleasesHeadAndAReportsHeaderAndCover) {
                                     "중랑물재생센터\n(운영과)\n\n청소 계획"));
   EXPECT_EQ(report.report_header, 0u);
   EXPECT_EQ(report.cover_date, 8u);
+  EXPECT_EQ(find_layout(Lines("행정예고\n\n초등학교 교육과정 개정안\n2025. 9. 1.\n교육부")).cover_date, 3u);
   // A month line with no title above or no organisation below is no cover.
   EXPECT_EQ(find_layout(Lines("시행\n2026. 6.\n중랑물재생센터")).cover_date, NONE);
   EXPECT_EQ(find_layout(Lines("청소 계획\n2026. 6.\n청소 계획")).cover_date, NONE);
@@ -57,7 +58,8 @@ TEST(Layout, AClosingIsADateLineWithAHeadUnderIt) {
 }
 
 TEST(Layout, AFormsMark) {
-  for (const char* mark : {"[별지 제1호서식]", "■ 운영규정 [별지 제3호 서식]", "<서식 1>", "[양식]", "별표 2 서식"}) {
+  for (const char* mark : {"[별지 제1호서식]", "■ 운영규정 [별지 제3호 서식]", "<서식 1>", "[양식]", "별표 2 서식",
+                           "2016년도 정부포상업무지침[별지 제6호의1 서식)"}) {
     EXPECT_TRUE(is_form_mark(mark)) << mark;
   }
   for (const char* other : {"붙임 서식을 작성하여", "서식 작성 제출", "1. 관련"}) EXPECT_FALSE(is_form_mark(other)) << other;

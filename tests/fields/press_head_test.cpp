@@ -30,13 +30,16 @@ TEST(PressHead, TheReleaseDate) {
   for (const auto& c : cases) EXPECT_EQ(release_of(c.text), c.date) << c.text;
 }
 
-TEST(PressHead, TheHeadsLinesEndAtTheFirstParagraph) {
-  const std::string text = "보도자료\n\n헤드라인\n보도시점\n2024. 6. 21.(금) 11:00\n" + std::string(400, 'x') + "\n2024. 7. 1.까지 신청";
-  Lines lines(text);
+TEST(PressHead, TheHeadsLinesAreItsCellsAndTheirValues) {
+  Lines lines("교육부\n보도자료\n\n헤드라인\n보도시점\n2024. 6. 21.(금) 11:00\n배포일시 2024. 6. 21.(금) 09:00\n"
+              "각 시도는 2024. 7. 1.까지 제출하여야 한다.");
   std::vector<std::size_t> head = press_head_lines(lines, find_layout(lines));
-  EXPECT_EQ(head, (std::vector<std::size_t>{0, 2, 3, 4}));
-  Lines plain("제목 요청\n본문");
+  EXPECT_EQ(head, (std::vector<std::size_t>{1, 4, 5, 6}));
+  Lines plain("제목 요청\n배포\n2024. 6. 21.");
   EXPECT_TRUE(press_head_lines(plain, find_layout(plain)).empty());
+  EXPECT_TRUE(is_press_head_cell("보도일시 2026. 3. 5.(목) 12:00 이후"));
+  EXPECT_FALSE(is_press_head_cell("보도자료"));
+  EXPECT_FALSE(is_press_head_cell("배포된 자료를 참고"));
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST(Sender, EachPlaceASenderStands) {
       {"문서번호\n운영과-8357\n협조\n\n청소 계획\n\n2026. 6.\n\n중랑물재생센터\n(운영과)", "중랑물재생센터", false},
       {"보도자료\n\n헤드라인 감소\n보도시점\n2024. 6. 21.(금) 11:00\n본문.\n담당 부서\n대외경제국\n책임자", "대외경제국", false},
       {"교육부\n보도자료\n\n헤드라인 발표\n배포\n2024. 6. 21.(금)\n담당 부서\n학교안전과", "교육부", false},
+      // An old letter's 두문 and its head on the last line.
+      {"문서번호 교무-123\n수신 각 학년부장\n제목 협조 요청\n1. 협조 바랍니다.\n○○초등학교장", "○○초등학교장", false},
+      {"수신 각 학년부장\n제목 협조 요청\n1. 협조 바랍니다.\n○○초등학교장 귀하", "-", false},
       // A slogan right above 수신, an approval row after "끝.", a list after "끝.": none of them.
       {"마음이 모이면 서울이 됩니다. \"SEOUL MY SOUL\"\n수신  각급학교장\n제목 요청\n본문.  끝.\n\n행정팀장\n홍길동", "-",
        false},

@@ -55,6 +55,15 @@ TEST(Stamps, TheRegistrationCellsInEveryOrder) {
   for (const auto& c : cases) EXPECT_EQ(stamps_of(c.text), c.stamps) << c.text;
 }
 
+TEST(Stamps, ABodysTableOfOtherDocumentsIsNoCellOfThisOne) {
+  std::string text = "수신 각급학교장\n제목 공문 목록 정리\n";
+  for (int i = 0; i < 12; ++i) text += "본문 " + std::to_string(i) + "\n";
+  text += "연번\n문서번호\n교무과-100\n시행일자\n2026. 1. 5.\n";
+  for (int i = 0; i < 20; ++i) text += "본문 " + std::to_string(i) + "\n";
+  EXPECT_EQ(stamps_of(text), "- - | - - | - - -");
+  EXPECT_EQ(stamps_of(text + "끝.\n문서번호 교무과-200"), "- - | - - | 교무과-200 - -");
+}
+
 TEST(Stamps, EveryValueKeepsItsLabelsLine) {
   Lines lines("끝.\n시행\n교무과-11841\n(\n2026. 6. 24.\n)\n접수\n\n(\n\n)");
   Stamps s = read_stamps(lines, find_layout(lines));
