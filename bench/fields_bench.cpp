@@ -3,9 +3,8 @@
 // precision, a missing one against recall only), beside the aims, with every
 // value that was wrong or missed; then its speed, per sample and on a text of
 // twenty million characters (the extraction's limit), of many lines, of one, and
-// of the reader's worst case,
-// beside the watcher's line rules that it replaces, on the same texts. The
-// samples are read as the watcher reads them: extracted, then masked.
+// of the reader's worst case. The samples are read as the watcher reads them:
+// extracted, then masked.
 //   fields_bench [--samples=DIR] [Google Benchmark flags]
 // DIR holds LABELS.tsv beside the documents (default: tests/fields/samples).
 #include <benchmark/benchmark.h>
@@ -23,7 +22,6 @@
 #include "fields/label_rules.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
-#include "watcher/local_fields.hpp"
 
 namespace {
 
@@ -127,17 +125,6 @@ void print_scores() {
   if (!notes.empty()) std::printf("\n");
 }
 
-// The line rules that the reader replaces in the watcher, on the same texts: the peer of its figures.
-void BM_LineRulesOnAllSamples(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const Sample& s : samples()) {
-      common::Json fields = watcher::local_fields(s.text);
-      benchmark::DoNotOptimize(fields);
-    }
-  }
-  state.counters["documents"] = static_cast<double>(samples().size());
-}
-
 void BM_ReadAllSamples(benchmark::State& state) {
   for (auto _ : state) {
     for (const Sample& s : samples()) {
@@ -196,15 +183,6 @@ void BM_ReadTwentyMillionHostileCharacters(benchmark::State& state) {
   state.counters["chars"] = static_cast<double>(BIG_TEXT_CHARS);
 }
 
-void BM_LineRulesOnTwentyMillionCharacters(benchmark::State& state) {
-  const std::string& text = twenty_million(false);
-  for (auto _ : state) {
-    common::Json fields = watcher::local_fields(text);
-    benchmark::DoNotOptimize(fields);
-  }
-  state.counters["chars"] = static_cast<double>(BIG_TEXT_CHARS);
-}
-
 void BM_ReadTwentyMillionCharacters(benchmark::State& state, bool one_line) {
   const std::string& text = twenty_million(one_line);
   for (auto _ : state) {
@@ -234,7 +212,6 @@ int main(int argc, char** argv) {
   }
   print_scores();
   benchmark::RegisterBenchmark("BM_ReadAllSamples", BM_ReadAllSamples)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_LineRulesOnAllSamples", BM_LineRulesOnAllSamples)->Unit(benchmark::kMicrosecond);
   for (const Sample& s : samples()) {
     benchmark::RegisterBenchmark(("BM_ReadSample/" + s.file).c_str(), BM_ReadSample, &s)->Unit(benchmark::kMicrosecond);
   }
@@ -247,9 +224,6 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_ReadTwentyMillionHostileCharacters", BM_ReadTwentyMillionHostileCharacters)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark("BM_LineRulesOnTwentyMillionCharacters", BM_LineRulesOnTwentyMillionCharacters)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(2);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -17,6 +17,7 @@ function(dashboard_public_headers target)
 endfunction()
 dashboard_public_headers(dashboard_common common/settings.hpp common/json_text.hpp)
 dashboard_public_headers(dashboard_privacy privacy/privacy.hpp)
+dashboard_public_headers(dashboard_fields fields/gongmun.hpp)
 dashboard_public_headers(dashboard_store store/document_store.hpp)
 dashboard_public_headers(dashboard_server server/page_writer.hpp server/http_server.hpp server/server_config.hpp
                          server/state_cleanup.hpp)
@@ -26,7 +27,7 @@ dashboard_public_headers(dashboard_chat chat/backends.hpp)
 
 # Every library goes in, since the server links all the others; the exported
 # names are the folder names: papyrn_dashboard::store, ::privacy, ::server, ...
-set(dashboard_libraries dashboard_common dashboard_platform dashboard_privacy dashboard_store dashboard_assets
+set(dashboard_libraries dashboard_common dashboard_platform dashboard_privacy dashboard_fields dashboard_store dashboard_assets
     dashboard_chat dashboard_render dashboard_server)
 foreach(lib ${dashboard_libraries})
   string(REGEX REPLACE "^dashboard_" "" short ${lib})

@@ -58,7 +58,7 @@ foreach(pair DASHBOARD_HTML=dashboard.html DASHBOARD_DB=dashboard.db FEEDBACK_CS
 endforeach()
 unset(ENV{PAPYRN_DASHBOARD_PORT})
 
-foreach(program filter_check watcher_check)
+foreach(program filter_check fields_check watcher_check)
   set(args)
   if(program STREQUAL watcher_check)
     set(args ${state})
