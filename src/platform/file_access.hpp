@@ -3,6 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace dashboard::platform {
 
@@ -10,6 +14,26 @@ namespace dashboard::platform {
 // Windows, no other program has it open (a download or a copy still being
 // written). POSIX has no such lock; there it is true for a readable file.
 bool can_open_unshared(const std::filesystem::path& path);
+
+// The files that other processes of this user hold open, as the system showed
+// them when the snapshot was made: on Linux one walk over the descriptors in
+// /proc (this process's own are left out: it writes no file it watches).
+// Empty where that cannot be told (Windows, where can_open_unshared says it; a
+// system without /proc).
+class OpenFiles {
+ public:
+  static OpenFiles now();
+  // True iff one of the descriptors names this file (same device and inode)
+  // and was opened to write.
+  bool open_for_writing(const std::filesystem::path& path) const;
+
+ private:
+  struct Descriptor {
+    std::string proc;  // /proc/<pid>
+    std::string fd;
+  };
+  std::map<std::pair<unsigned long long, unsigned long long>, std::vector<Descriptor>> by_file_;
+};
 
 // True iff the system marks the file hidden (Windows' hidden or system
 // attribute). POSIX has only the leading dot, which the name shows: false.

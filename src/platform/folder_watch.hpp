@@ -28,6 +28,14 @@ class FolderWatch {
   void wake();
   std::size_t watched() const;
 
+  // What the events of the waits so far said of a file's writer: `open` after
+  // a write that no close has followed yet, `closed` once a writer closed it
+  // after writing, `unknown` without such events (it arrived by a move, before
+  // the watch, or the system tells no closes: Windows, where the share probe
+  // of file_access.hpp says it instead).
+  enum class Writer { unknown, open, closed };
+  Writer writer(const std::filesystem::path& file) const;
+
   struct State;
 
  private:

@@ -51,6 +51,8 @@ constexpr auto MIN_SCAN_GAP = 150ms;        // a burst of events still gives one
 constexpr auto PAGE_EVERY = 3s;             // page writes while catching up
 constexpr auto SERVER_RETRY = 10s;          // taking the port over once it is free
 constexpr auto REANALYSIS_EVERY = 5min;     // "ai_failed" rows, while the AI may work again
+constexpr auto WRITER_LOOK = 1s;            // how often a file still being written is looked at
+constexpr auto HELD_OPEN_AT_MOST = 30s;     // unchanged this long, a file is taken though a program keeps it open
 constexpr auto YOUNG = 2min;                // a file this fresh that fails to read may be unfinished
 constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
@@ -118,6 +120,7 @@ class Watcher {
   void scan();
   void process_ready();
   bool take(Candidate& c);
+  bool still_written(const Candidate& c, Clock::time_point now, std::optional<platform::OpenFiles>& open_files);
   bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
               Clock::time_point started);
   void queue_analysis(const Outcome& outcome);
@@ -144,6 +147,7 @@ class Watcher {
   std::shared_ptr<server::HttpServer> server_;
   std::map<std::string, Candidate> candidates_;  // by path
   std::set<std::string> links_told_;             // links already named on the console
+  std::unique_ptr<platform::FolderWatch> events_;  // while the loop runs
   std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
   std::mutex out_mutex_;                 // one console line at a time
   AnalysisQueue queue_;
@@ -288,11 +292,33 @@ void Watcher::scan() {
   std::erase_if(candidates_, [&](const auto& item) { return !present.count(item.first); });
 }
 
+// A writer that keeps its file open between writes (one open, several writes
+// seconds apart) must not have its file taken between them: a write without a
+// close since says so, and where no event told, a descriptor of one of this
+// user's programs that writes it. An editor keeps a document open for as long
+// as it shows it: a file unchanged for HELD_OPEN_AT_MOST is taken all the same.
+bool Watcher::still_written(const Candidate& c, Clock::time_point now, std::optional<platform::OpenFiles>& open_files) {
+  if (now - c.stable_since >= HELD_OPEN_AT_MOST) return false;
+  switch (events_ ? events_->writer(c.path) : platform::FolderWatch::Writer::unknown) {
+    case platform::FolderWatch::Writer::closed: return false;
+    case platform::FolderWatch::Writer::open: return true;
+    case platform::FolderWatch::Writer::unknown: break;
+  }
+  if (!open_files) open_files = platform::OpenFiles::now();
+  return open_files->open_for_writing(c.path);
+}
+
 void Watcher::process_ready() {
   auto now = Clock::now();
   std::vector<Candidate*> ready;
+  std::optional<platform::OpenFiles> open_files;  // made once a round, when a file without events asks
   for (auto& [path, c] : candidates_) {
-    if (c.stable && now >= c.not_before && platform::can_open_unshared(c.path)) ready.push_back(&c);
+    if (!c.stable || now < c.not_before || !platform::can_open_unshared(c.path)) continue;
+    if (still_written(c, now, open_files)) {
+      c.not_before = now + WRITER_LOOK;  // its close wakes the loop sooner
+      continue;
+    }
+    ready.push_back(&c);
   }
   std::sort(ready.begin(), ready.end(), [](const Candidate* a, const Candidate* b) {
     return std::tie(a->stamp.mtime, a->stamp.path) < std::tie(b->stamp.mtime, b->stamp.path);
@@ -600,7 +626,8 @@ int Watcher::run() {
   queue_backlog(true);
   write_page(true);
 
-  platform::FolderWatch events(s_.watch_dirs);
+  events_ = std::make_unique<platform::FolderWatch>(s_.watch_dirs);
+  platform::FolderWatch& events = *events_;
   std::stop_callback wake_on_stop(stop_, [&events] { events.wake(); });
   auto last_scan = Clock::now() - SCAN_INTERVAL;
   while (!stop_.stop_requested()) {

@@ -378,6 +378,36 @@ TEST_F(WatcherWithAi, FileWrittenSlowlyIsReadOnceWhenComplete) {
   EXPECT_EQ(list[0].detail.value_or("") + "\n", whole) << "read complete";
 }
 
+// One open, three writes a second and a half apart (longer than the quiet
+// look of a complete file): one row of the whole, one AI call. A file written
+// whole before the watcher started but still held open by its writer waits for
+// the writer's close.
+TEST_F(WatcherWithAi, AFileHeldOpenByItsWriterIsTakenOnceItIsClosed) {
+  const std::string parts[] = {"첫째 조각입니다\n", "둘째 조각입니다\n", "셋째 조각입니다\n"};
+  std::ofstream held(inbox / "미리 연 공문.txt", std::ios::binary);
+  held << "처음부터 있던 공문\n" << std::flush;
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  {
+    std::ofstream out(inbox / "나눠 쓴 공문.txt", std::ios::binary);
+    for (const std::string& part : parts) {
+      out << part << std::flush;
+      std::this_thread::sleep_for(1500ms);
+    }
+  }
+  auto list = wait_for_analysed_rows(1);
+  ASSERT_EQ(list.size(), 1u) << output();
+  EXPECT_EQ(list[0].filename, "나눠 쓴 공문.txt");
+  EXPECT_EQ(list[0].detail.value_or("") + "\n", parts[0] + parts[1] + parts[2]);
+  EXPECT_EQ(ai_inputs().size(), 1u);
+  held.close();
+  list = wait_for_analysed_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_EQ(list[1].filename, "미리 연 공문.txt");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(rows().size(), 2u) << "each read once";
+}
+
 TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNothing) {
   start();
   drop("공문.txt", NOTICE);

@@ -1,11 +1,17 @@
 // Folder events on Linux: one inotify descriptor for every folder, and a pipe
-// whose write end wake() uses, both waited on with poll.
+// whose write end wake() uses, both waited on with poll. The events are read,
+// not only drained: a write (IN_MODIFY) and a writer's close (IN_CLOSE_WRITE)
+// tell whether a file is still being written.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/folder_watch.hpp"
 
@@ -15,12 +21,43 @@ struct FolderWatch::State {
   int inotify = -1;
   int wake_pipe[2] = {-1, -1};
   std::size_t watched = 0;
+  std::map<int, std::filesystem::path> folders;  // by watch descriptor
+  mutable std::mutex mutex;                     // guards writers
+  std::map<std::filesystem::path, FolderWatch::Writer> writers;
+
+  void take_events() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t n = ::read(inotify, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard lock(mutex);
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        const char* name = buffer + at + sizeof(inotify_event);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+        if (event.len == 0) continue;
+        auto folder = folders.find(event.wd);
+        if (folder == folders.end()) continue;
+        std::filesystem::path file = folder->second / std::string(name, ::strnlen(name, event.len));
+        if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+          writers.erase(file);
+        } else if (event.mask & IN_CLOSE_WRITE) {
+          writers[file] = FolderWatch::Writer::closed;
+        } else if (event.mask & (IN_MODIFY | IN_CREATE)) {
+          writers[file] = FolderWatch::Writer::open;
+        } else if (event.mask & IN_MOVED_TO) {
+          writers.erase(file);
+        }
+      }
+    }
+  }
 };
 
 namespace {
 
 void drain(int fd) {
-  char buffer[16384];
+  char buffer[64];
   while (::read(fd, buffer, sizeof buffer) > 0) {
   }
 }
@@ -33,7 +70,10 @@ FolderWatch::FolderWatch(const std::vector<std::filesystem::path>& folders) : st
   if (state_->inotify < 0) return;
   const uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM;
   for (const auto& folder : folders) {
-    if (::inotify_add_watch(state_->inotify, folder.c_str(), mask) >= 0) ++state_->watched;
+    int wd = ::inotify_add_watch(state_->inotify, folder.c_str(), mask);
+    if (wd < 0) continue;
+    state_->folders[wd] = folder;
+    ++state_->watched;
   }
 }
 
@@ -50,7 +90,7 @@ bool FolderWatch::wait(std::chrono::milliseconds timeout) {
   if (n <= 0) return false;
   if (fds[1].revents & POLLIN) drain(state_->wake_pipe[0]);
   if (fds[0].revents & POLLIN) {
-    drain(state_->inotify);
+    state_->take_events();
     return true;
   }
   return false;
@@ -64,5 +104,11 @@ void FolderWatch::wake() {
 }
 
 std::size_t FolderWatch::watched() const { return state_->watched; }
+
+FolderWatch::Writer FolderWatch::writer(const std::filesystem::path& file) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->writers.find(file);
+  return it == state_->writers.end() ? Writer::unknown : it->second;
+}
 
 }  // namespace dashboard::platform

@@ -16,6 +16,11 @@ bool can_open_unshared(const std::filesystem::path& path) {
   return static_cast<bool>(file);
 }
 
+// The share probe (can_open_unshared) tells of a writer here.
+OpenFiles OpenFiles::now() { return {}; }
+
+bool OpenFiles::open_for_writing(const std::filesystem::path&) const { return false; }
+
 bool is_hidden_file(const std::filesystem::path& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;

@@ -93,4 +93,8 @@ void FolderWatch::wake() { ::SetEvent(state_->wake_event.get()); }
 
 std::size_t FolderWatch::watched() const { return state_->folders.size(); }
 
+// ReadDirectoryChangesW tells of no close; the share probe says whether a
+// writer still holds the file.
+FolderWatch::Writer FolderWatch::writer(const std::filesystem::path&) const { return Writer::unknown; }
+
 }  // namespace dashboard::platform
