@@ -9,6 +9,7 @@
 
 #include "chat/reply_limit.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "support/fake_tool.hpp"
 #include "support/scoped_env.hpp"
@@ -142,7 +143,8 @@ TEST(AnalysisCall, TheDocumentTravelsInTheToolsInputNeverOnItsCommandLine) {
     EXPECT_EQ(dashboard::testing::recorded_command_line(tools.path()).find("Q7Z3"), std::string::npos) << c.provider;
     const std::string input = dashboard::testing::read_text(tools / "stdin");
     EXPECT_NE(input.find(distinctive), std::string::npos) << c.provider;
-    EXPECT_NE(input.find("[규칙으로 읽은 항목]\ntitle: 안내"), std::string::npos) << c.provider << ": the hints go in too";
+    EXPECT_NE(input.find(platform::with_native_line_ends("[규칙으로 읽은 항목]\ntitle: 안내")), std::string::npos)
+        << c.provider << ": the hints go in too";
   }
 }
 
