@@ -16,12 +16,17 @@
 #include "watcher/analysis.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/field_merge.hpp"
+#include "watcher/next_steps.hpp"
 
 namespace dashboard::watcher {
 namespace {
 
 namespace fs = std::filesystem;
 using common::Json;
+
+// An AI tool's failure text can be long (the start of its output): the card
+// shows a few lines of it.
+constexpr std::size_t MAX_ANALYSIS_ERROR_CHARS = 500;
 
 bool has_document_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
@@ -89,28 +94,24 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
     out.note = read.reason;
     return out;
   }
-  if (read.status != extract::Status::ok && read.status != extract::Status::no_text) {
-    Outcome out = row(filename, backup, "extract_failed", read.reason, file_name_fields(filename));
-    out.note = read.reason;
-    return out;
-  }
-  if (read.status == extract::Status::no_text) {
-    Outcome out = row(filename, backup, "no_text", read.reason, file_name_fields(filename));
-    out.note = read.reason;
+  if (read.status != extract::Status::ok) {
+    const char* status = read.status == extract::Status::no_text ? "no_text" : "extract_failed";
+    Outcome out = row(filename, backup, status, unread_note(read), file_name_fields(filename));
+    out.note = *out.doc.summary;
     return out;
   }
 
   // The name goes to the AI with the text, so it passes the same filter.
   if (!privacy::sanitize_for_ai(filename).text) {
-    Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
+    Outcome out = row(filename, backup, "blocked", BLOCKED_NAME_NOTE, file_name_fields(filename));
     out.note = BLOCKED_NAME_NOTE;
     return out;
   }
   privacy::FilterResult filtered = privacy::sanitize_for_ai(read.text);
   read.text.clear();
   if (!filtered.text) {
-    Outcome out = row(filename, backup, "blocked", std::nullopt, file_name_fields(filename));
-    out.note = "주민등록번호가 있어 AI에 보내지 않았습니다";
+    Outcome out = row(filename, backup, "blocked", BLOCKED_TEXT_NOTE, file_name_fields(filename));
+    out.note = BLOCKED_TEXT_NOTE;
     return out;
   }
   const std::string& masked = *filtered.text;
@@ -149,7 +150,10 @@ AnalysisOutcome analyse_processing(const WatcherSettings& settings, const std::s
   }
   if (!analysis.ok) {
     out.kind = AnalysisOutcome::Kind::failed;
-    out.fields_json = fields_text(rules);
+    // The card says why; the rules' fields stay.
+    Json with_reason = rules;
+    with_reason["analysis_error"] = common::take_code_points(analysis.failure, MAX_ANALYSIS_ERROR_CHARS);
+    out.fields_json = fields_text(with_reason);
     return out;
   }
   out.kind = AnalysisOutcome::Kind::analysed;

@@ -18,10 +18,6 @@ namespace dashboard::watcher {
 // keeps all of it): the page carries every detail in its search text.
 inline constexpr std::size_t MAX_DETAIL_CHARS = 200'000;
 
-// Why a document whose file name holds a resident registration number was not
-// sent to the AI.
-inline constexpr const char* BLOCKED_NAME_NOTE = "파일 이름에 주민등록번호가 있어 AI에 보내지 않았습니다";
-
 // Copies `bytes` into <state>/originals/<yyyy-mm>/ under kept_copy_name and
 // returns the copy's full path; a copy of the same content already there is
 // used as it is, a file of another content under that name gets a suffix.

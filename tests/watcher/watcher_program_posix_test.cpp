@@ -15,6 +15,7 @@
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
 #include "support/document_fixtures.hpp"
+#include "watcher/next_steps.hpp"
 #include "watcher/program_fixture.hpp"
 
 namespace dashboard::watcher {
@@ -174,7 +175,7 @@ TEST_F(WatcherWithAi, PersonalDataIsWithheldOrMaskedBeforeTheAi) {
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "blocked");
   EXPECT_FALSE(list[0].detail);
-  EXPECT_FALSE(list[0].summary);
+  EXPECT_EQ(list[0].summary.value_or(""), BLOCKED_TEXT_NOTE) << "what was found and what to do, never the text";
   EXPECT_FALSE(list[0].converted_path);
   EXPECT_TRUE(list[0].backup_path);
   EXPECT_EQ(fields(list[0]), Json::parse(R"j({"document_number": "한빛초등학교-7",
@@ -200,7 +201,8 @@ TEST_F(WatcherWithAi, FileNamesPassTheFilterWithTheText) {
   EXPECT_EQ(list[0].status, "blocked");
   EXPECT_FALSE(list[0].detail);
   EXPECT_TRUE(ai_inputs().empty()) << "a withheld name never reaches the AI";
-  EXPECT_TRUE(wait_for_output("파일 이름에 주민등록번호가 있어 AI에 보내지 않았습니다")) << output();
+  EXPECT_TRUE(wait_for_output("파일 이름에 주민등록번호로 보이는 번호가 있어 AI에 보내지 않았고")) << output();
+  EXPECT_EQ(list[0].summary.value_or(""), BLOCKED_NAME_NOTE) << "the card says why and what to do";
 
   drop("담당 010-9876-5432 연락.txt", NOTICE);
   list = wait_for_analysed_rows(2);
@@ -463,6 +465,8 @@ TEST_F(WatcherWithAi, AiThatHangsOrTalksNonsenseGivesAiFailedWithTheLocalFields)
   ASSERT_EQ(list.size(), 1u) << output();
   EXPECT_EQ(list[0].status, "ai_failed");
   EXPECT_TRUE(wait_for_output("시간 초과")) << output();
+  EXPECT_NE(fields(list[0]).value("analysis_error", "").find("시간 초과"), std::string::npos)
+      << "the card says why: " << list[0].fields_json.value_or("");
   std::filesystem::remove(dir / "hang");
   testing::write_text(dir / "garbage", "");
   drop("엉뚱.txt", NOTICE);
