@@ -120,6 +120,7 @@ class Watcher {
   void scan();
   void process_ready();
   bool take(Candidate& c);
+  void tell_duplicates();
   bool still_written(const Candidate& c, Clock::time_point now, std::optional<platform::OpenFiles>& open_files);
   bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
               Clock::time_point started);
@@ -147,6 +148,7 @@ class Watcher {
   std::shared_ptr<server::HttpServer> server_;
   std::map<std::string, Candidate> candidates_;  // by path
   std::set<std::string> links_told_;             // links already named on the console
+  std::vector<std::string> duplicates_;          // skipped this round as content seen before
   std::unique_ptr<platform::FolderWatch> events_;  // while the loop runs
   std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
   std::mutex out_mutex_;                 // one console line at a time
@@ -341,6 +343,23 @@ void Watcher::process_ready() {
     if (Clock::now() - last_page_ >= PAGE_EVERY) write_page(false);
   }
   for (const std::string& path : finished) candidates_.erase(path);
+  tell_duplicates();
+}
+
+// A second download of a document gets a line of its own; a folder full of
+// files seen before (a start over a copied folder) gets one line, not one a file.
+void Watcher::tell_duplicates() {
+  if (duplicates_.empty()) return;
+  const std::string time = common::local_time_text("%H:%M:%S");
+  if (duplicates_.size() == 1) {
+    say(time + "  " + duplicates_.front() + "  같은 내용을 이미 처리해 건너뜁니다");
+  } else {
+    std::string names;
+    for (std::size_t i = 0; i < duplicates_.size() && i < 3; ++i) names += (i == 0 ? "" : ", ") + duplicates_[i];
+    if (duplicates_.size() > 3) names += " 외 " + std::to_string(duplicates_.size() - 3) + "개";
+    say(time + "  같은 내용을 이미 처리한 파일 " + std::to_string(duplicates_.size()) + "개를 건너뜁니다 (" + names + ")");
+  }
+  duplicates_.clear();
 }
 
 // Processes one complete file; true when it is done with (recorded, skipped),
@@ -373,7 +392,7 @@ bool Watcher::take(Candidate& c) {
   std::string hash = platform::sha256_hex(*bytes);
   if (ledger_.has_content(filename, hash)) {
     ledger_.add_seen(c.stamp, hash, SEEN_DUPLICATE);
-    say(common::local_time_text("%H:%M:%S") + "  " + filename + "  같은 내용을 이미 처리해 건너뜁니다");
+    duplicates_.push_back(filename);
     return true;
   }
   fs::path backup;

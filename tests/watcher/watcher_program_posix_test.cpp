@@ -430,6 +430,17 @@ TEST_F(WatcherWithAi, SameContentIsSkippedChangedContentAddsARowRestartRedoesNot
 // A kill -9 while the analyses of a batch are under way: every file is one
 // row, and the restart analyses what was left, each document once more at the
 // most (the call the kill cut short).
+// A folder holding many copies of what was processed gives one line, not one a file.
+TEST_F(WatcherWithAi, ManyCopiesOfSeenContentAreOneConsoleLine) {
+  drop("공문.txt", NOTICE);
+  for (int i = 1; i <= 5; ++i) drop("공문 (" + std::to_string(i) + ").txt", NOTICE);
+  start();
+  ASSERT_TRUE(wait_for_output("같은 내용을 이미 처리한 파일 5개를 건너뜁니다 (공문 (1).txt, 공문 (2).txt, 공문 (3).txt 외 2개)"))
+      << output();
+  EXPECT_EQ(times_printed("같은 내용을 이미 처리해 건너뜁니다"), 0u);
+  EXPECT_EQ(wait_for_analysed_rows(1).size(), 1u);
+}
+
 TEST_F(WatcherWithAi, KilledDuringABatchOfTwentyLeavesExactlyOneRowPerFileAfterRestart) {
   testing::write_text(dir / "slow", "");
   for (int i = 0; i < 20; ++i) drop("배치" + std::to_string(i) + ".txt", NOTICE + "\n순번 " + std::to_string(i));
