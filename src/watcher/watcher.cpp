@@ -125,6 +125,7 @@ class Watcher {
   bool record(const std::string& filename, const FileStamp& stamp, const std::string& hash, Outcome& outcome,
               Clock::time_point started);
   void queue_analysis(const Outcome& outcome);
+  std::string analysing() const;
   void queue_backlog(bool at_start);
   void set_status(const std::string& backup_path, const std::string& status);
   void analysis_loop();
@@ -153,6 +154,8 @@ class Watcher {
   std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
   std::mutex out_mutex_;                 // one console line at a time
   AnalysisQueue queue_;
+  mutable std::mutex analysing_mutex_;  // guards analysing_
+  std::string analysing_;               // the file name of the analysis under way, empty when none
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
   Clock::time_point last_retry_{};
@@ -492,7 +495,19 @@ void Watcher::settle() {
 
 void Watcher::queue_analysis(const Outcome& outcome) {
   if (!outcome.analyse) return;
-  queue_.add_new({outcome.doc.backup_path.value_or(""), outcome.doc.filename, outcome.converted_path, ""});
+  const std::size_t ahead = queue_.new_waiting();
+  const std::string busy = analysing();
+  if (!queue_.add_new({outcome.doc.backup_path.value_or(""), outcome.doc.filename, outcome.converted_path, ""})) return;
+  // A slow or hung AI holds up no card, but the user should see what waits.
+  if (!busy.empty()) {
+    say(common::local_time_text("%H:%M:%S") + "  " + outcome.doc.filename + "  AI 요약을 기다립니다 (앞에 " +
+        std::to_string(ahead) + "건, 지금 요약 중: " + busy + ")");
+  }
+}
+
+std::string Watcher::analysing() const {
+  std::lock_guard lock(analysing_mutex_);
+  return analysing_;
 }
 
 void Watcher::set_status(const std::string& backup_path, const std::string& status) {
@@ -562,6 +577,17 @@ void Watcher::reread_stored_rows() {
 
 void Watcher::analyse_one(const AnalysisJob& job) {
   auto started = Clock::now();
+  {
+    std::lock_guard lock(analysing_mutex_);
+    analysing_ = job.filename;
+  }
+  struct Done {
+    Watcher& w;
+    ~Done() {
+      std::lock_guard lock(w.analysing_mutex_);
+      w.analysing_.clear();
+    }
+  } done{*this};
   AnalysisOutcome r = analyse_processing(s_, job.filename, platform::path_from_utf8(job.converted_path), stop_);
   const std::string& path = job.backup_path;
   switch (r.kind) {

@@ -528,6 +528,26 @@ TEST_F(WatcherWithAi, AToolThatFloodsOrAnswersInBracesFailsFastWithTheLocalField
   }
 }
 
+// A hung AI tool holds up no card: the next document is on the dashboard
+// within two seconds of its arrival, and the console says what waits.
+TEST_F(WatcherWithAi, AHungToolDelaysNoOtherDocumentsCard) {
+  env["PAPYRN_CHAT_TIMEOUT"] = "60";
+  testing::write_text(dir / "hang", "");
+  start();
+  drop("오래 걸리는 공문.txt", NOTICE);
+  for (int i = 0; i < 300 && ai_inputs().empty(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(ai_inputs().size(), 1u) << output();
+  auto dropped = std::chrono::steady_clock::now();
+  drop("스캔.txt", "두 번째 공문의 본문\n");
+  auto list = wait_for_rows(2, 10s);
+  ASSERT_EQ(list.size(), 2u) << output();
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, 2s) << output();
+  EXPECT_EQ(list[1].filename, "스캔.txt");
+  EXPECT_EQ(list[1].status, "analyzing");
+  EXPECT_TRUE(wait_for_output("스캔.txt  AI 요약을 기다립니다 (앞에 0건, 지금 요약 중: 오래 걸리는 공문.txt)")) << output();
+  EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) {
   testing::write_text(dir / "hang", "");
   start();
