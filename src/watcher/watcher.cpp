@@ -96,7 +96,8 @@ class Watcher {
         forward_stop_(std::move(stop), StopForward{&own_stop_}),
         stop_(own_stop_.get_token()),
         ledger_(settings.state_dir / "papyrn-ledger.jsonl"),
-        ai_on_(analysis_enabled(settings)) {}
+        ai_(analysis_state(settings)),
+        ai_on_(ai_.on) {}
 
   int run();
 
@@ -145,7 +146,8 @@ class Watcher {
   std::stop_callback<StopForward> forward_stop_;
   std::stop_token stop_;
   Ledger ledger_;
-  bool ai_on_;
+  const AnalysisState ai_;
+  const bool ai_on_;
   std::shared_ptr<server::HttpServer> server_;
   std::map<std::string, Candidate> candidates_;  // by path
   std::set<std::string> links_told_;             // links already named on the console
@@ -649,12 +651,11 @@ int Watcher::run() {
   std::string dirs;
   for (const fs::path& dir : s_.watch_dirs) dirs += (dirs.empty() ? "" : ", ") + platform::path_to_utf8(dir);
   say("공문 폴더를 지켜봅니다: " + dirs);
-  if (puts_document_on_command_line(s_)) {
-    say(std::string("AI 요약: 꺼짐 — ") + ANTIGRAVITY_ANALYSIS_OFF);
+  if (ai_on_) {
+    say("AI 요약: 켜짐 (" + ai_.why + ")");
+    if (std::string reach = analysis_tool_reach(s_); !reach.empty()) say(reach);
   } else {
-    say(ai_on_ ? "AI 요약: 켜짐 (" + (s_.ai_backend == "api" ? "API " + s_.ai.API_FORMAT : s_.ai.CHAT_CLI_EXECUTABLE) + ")"
-               : "AI 요약: 꺼짐");
-    if (std::string reach = analysis_tool_reach(s_); ai_on_ && !reach.empty()) say(reach);
+    say("AI 요약: 꺼짐 — " + ai_.why);
   }
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   std::thread analysis_thread([this] { analysis_loop(); });

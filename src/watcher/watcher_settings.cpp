@@ -8,6 +8,7 @@
 #include "common/utf8.hpp"
 #include "platform/find_program.hpp"
 #include "platform/paths.hpp"
+#include "watcher/analysis.hpp"
 
 namespace dashboard::watcher {
 namespace {
@@ -78,12 +79,24 @@ bool puts_document_on_command_line(const WatcherSettings& settings) {
   return settings.ai_backend == "cli" && settings.ai.CHAT_CLI_PROVIDER == "antigravity";
 }
 
-bool analysis_enabled(const WatcherSettings& settings) {
-  if (puts_document_on_command_line(settings)) return false;
-  if (settings.ai_analysis == "1") return true;
-  if (settings.ai_analysis == "0") return false;
-  if (settings.ai_backend == "api") return !settings.ai.API_KEY.empty();
-  return platform::find_program(program_of(settings.ai.CHAT_CLI_EXECUTABLE)).has_value();
+bool analysis_enabled(const WatcherSettings& settings) { return analysis_state(settings).on; }
+
+AnalysisState analysis_state(const WatcherSettings& settings) {
+  const bool api = settings.ai_backend == "api";
+  const std::string runs = api ? "API " + settings.ai.API_FORMAT : settings.ai.CHAT_CLI_EXECUTABLE;
+  if (puts_document_on_command_line(settings)) {
+    return {false, ANTIGRAVITY_ANALYSIS_OFF};
+  }
+  if (settings.ai_analysis == "1") return {true, runs};
+  if (settings.ai_analysis == "0") return {false, "PAPYRN_AI_ANALYSIS=0으로 꺼 두었습니다. 켜려면 그 설정을 지우세요."};
+  if (api) {
+    if (!settings.ai.API_KEY.empty()) return {true, runs};
+    return {false, "PAPYRN_AI_BACKEND=api인데 PAPYRN_API_KEY가 없습니다. API 키를 설정하면 켜집니다."};
+  }
+  const std::string program = program_of(settings.ai.CHAT_CLI_EXECUTABLE);
+  if (platform::find_program(program)) return {true, runs};
+  return {false, "AI 도구 " + program + "을(를) 찾지 못했습니다. 설치하고 로그인하거나 PAPYRN_AI_BACKEND=api로 "
+                 "설정하면 켜집니다."};
 }
 
 }  // namespace dashboard::watcher

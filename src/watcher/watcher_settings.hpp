@@ -43,4 +43,13 @@ bool puts_document_on_command_line(const WatcherSettings& settings);
 // never with agy's command line, which would carry the document.
 bool analysis_enabled(const WatcherSettings& settings);
 
+// Whether the analysis runs and, for the page and the console, what runs it
+// (the command, or "API <format>") or why it does not and how to turn it on,
+// in Korean.
+struct AnalysisState {
+  bool on = false;
+  std::string why;
+};
+AnalysisState analysis_state(const WatcherSettings& settings);
+
 }  // namespace dashboard::watcher
