@@ -331,8 +331,12 @@ function addCardNote(btn) {
   var key = card.getAttribute('data-group') || '';
   postJsonWithToken('/feedback', { text: text, doc_key: key }).then(
     function (reply) {
-      if (replyIsOk(reply)) reloadPage(key);
-      else if (status) status.textContent = refusalReason(reply) || '저장 실패';
+      if (replyIsOk(reply)) {
+        forgetMemoDraft(card);
+        reloadPage(key);
+      } else if (status) {
+        status.textContent = refusalReason(reply) || '저장 실패';
+      }
     },
     function () {
       if (status) status.textContent = CONNECTION_FAILURE_TEXT;
@@ -345,19 +349,36 @@ function toggledMark(card, attribute, clicked) {
   return clicked === current ? '' : clicked;
 }
 
-function postMarkAndReload(path, payload) {
+// The line under a card's buttons that says a mark did not reach the server;
+// made when first needed, so the page carries none for its many cards.
+function setCardActionStatus(card, text) {
+  var line = card.querySelector('.wf-status');
+  if (!line && !text) return;
+  if (!line) {
+    var actions = card.querySelector('.wf-actions');
+    if (!actions) return;
+    line = document.createElement('div');
+    line.className = 'wf-status';
+    line.setAttribute('role', 'status');
+    actions.insertAdjacentElement('afterend', line);
+  }
+  line.textContent = text;
+}
+
+function postMarkAndReload(card, path, payload) {
+  setCardActionStatus(card, '');
   postJsonWithToken(path, payload).then(
     function (reply) {
       if (replyIsOk(reply)) reloadPage(payload.doc_key);
       else if (refusalReason(reply)) showAlert(refusalReason(reply));
     },
-    function () {});
+    function () { setCardActionStatus(card, CONNECTION_FAILURE_TEXT); });
 }
 
 function setCardStatus(btn, status) {
   var card = enclosingCard(btn);
   if (!card) return;
-  postMarkAndReload('/card-status', {
+  postMarkAndReload(card, '/card-status', {
     doc_key: card.getAttribute('data-group') || '',
     status: toggledMark(card, 'data-status', status),
   });
@@ -366,7 +387,7 @@ function setCardStatus(btn, status) {
 function setCardAssignment(btn, assignment) {
   var card = enclosingCard(btn);
   if (!card) return;
-  postMarkAndReload('/card-assignment', {
+  postMarkAndReload(card, '/card-assignment', {
     doc_key: card.getAttribute('data-group') || '',
     assignment: toggledMark(card, 'data-assignment', assignment),
   });
@@ -713,8 +734,14 @@ function firstOpenCardKey() {
   return card ? card.getAttribute('data-group') || '' : '';
 }
 
-// Shows the banner once; later calls update the number of new documents.
-function showAutoRefreshBanner(fingerprint) {
+var AUTO_REFRESH_TEXTS = {
+  revision: '공문 정리가 바뀌었습니다 · 새로고침',
+  reconnected: '대시보드 서버에 다시 연결됐습니다 · 새로고침',
+};
+
+// Shows the banner once; later calls update its text. `kind` is what the poll
+// found (see dashboardChange); without one, new documents.
+function showAutoRefreshBanner(fingerprint, kind) {
   var banner = document.querySelector('.auto-refresh-banner');
   if (!autoRefreshBannerShown) {
     autoRefreshBannerShown = true;
@@ -724,26 +751,150 @@ function showAutoRefreshBanner(fingerprint) {
     document.body.appendChild(banner);
   }
   if (!banner) return;
+  if (kind && kind !== 'documents') {
+    banner.textContent = AUTO_REFRESH_TEXTS[kind];
+    return;
+  }
   var before = fingerprintCount(initialStatusFingerprint);
   var now = fingerprint === undefined ? null : fingerprintCount(fingerprint);
   var added = before === null || now === null ? 0 : now - before;
   banner.textContent = added > 0 ? '새 공문 ' + added + '건 · 새로고침' : '새 공문이 처리됐습니다 · 새로고침';
 }
 
-function pollDashboardStatus() {
-  if (typeof initialStatusFingerprint === 'undefined') return;
-  fetch('/api/status')
-    .then(function (response) { return response.json(); })
-    .then(function (status) {
-      var fingerprint = status && status.fingerprint;
-      if (!fingerprint || fingerprint === initialStatusFingerprint) return;
-      if (isUserBusy()) showAutoRefreshBanner(fingerprint);
-      else reloadPage();
-    })
-    .catch(function () {});
+// The poll asks /api/watch for the fingerprint, the revision (bumped by every
+// change of a row, such as a re-analysis) and the watcher's state; a server
+// from before that route answers 404, and is asked /api/status from then on.
+// A page opened as a file has no server to ask and stays silent.
+var WATCH_PATH = '/api/watch';
+var STATUS_PATH = '/api/status';
+var SERVER_GONE_POLLS = 2;
+var SERVER_GONE_TEXT = '대시보드 서버에 연결할 수 없습니다 — 감시 프로그램을 켜 주세요';
+var watchRouteMissing = false;
+var pollsMissedInARow = 0;
+// Set when the server answers again after it was gone: it may have been
+// restarted with a new page token, which would refuse every write of this page.
+var serverCameBack = false;
+
+function isStaticPage() {
+  return location.protocol === 'file:';
 }
 
-setInterval(pollDashboardStatus, STATUS_POLL_INTERVAL_MS);
+function fetchJson(path) {
+  return fetch(path).then(function (response) { return response.json(); });
+}
+
+// Resolves with the server's state: the reply of /api/watch, or of /api/status
+// from an older server. Rejects when the server cannot be reached or answers
+// no JSON object.
+function fetchDashboardState() {
+  var asked = watchRouteMissing
+    ? fetchJson(STATUS_PATH)
+    : fetch(WATCH_PATH).then(function (response) {
+      if (response.status !== 404) return response.json();
+      watchRouteMissing = true;
+      return fetchJson(STATUS_PATH);
+    });
+  return asked.then(function (state) {
+    if (!state || typeof state !== 'object') throw new Error('no state');
+    return state;
+  });
+}
+
+// 'documents' when the fingerprint differs from the page's, 'revision' when
+// only the revision does, 'reconnected' after the server came back; else ''.
+function dashboardChange(state) {
+  if (state.fingerprint && state.fingerprint !== initialStatusFingerprint) return 'documents';
+  var revision = state.revision;
+  if (typeof initialRevision !== 'undefined' && revision !== undefined && revision !== null &&
+      String(revision) !== String(initialRevision)) {
+    return 'revision';
+  }
+  return serverCameBack ? 'reconnected' : '';
+}
+
+// What the watcher has waiting for the AI, for the line under the tiles; empty
+// when no watcher runs or nothing waits.
+function watcherQueueText(watcher) {
+  if (!watcher || typeof watcher !== 'object' || watcher.running !== true) return '';
+  var waiting = (Number(watcher.waiting_new) || 0) + (Number(watcher.waiting_backlog) || 0);
+  var parts = [];
+  if (waiting > 0) parts.push('AI 요약 대기 ' + waiting + '건');
+  if (typeof watcher.analysing === 'string' && watcher.analysing) parts.push('요약 중: ' + watcher.analysing);
+  return parts.join(' · ');
+}
+
+function showWatcherQueue(watcher) {
+  var text = watcherQueueText(watcher);
+  var line = document.getElementById('watcherQueue');
+  if (!text) {
+    if (line) line.remove();
+    return;
+  }
+  if (!line) {
+    var after = document.querySelector('.wrap .analysis-backlog') || document.querySelector('.wrap .stats');
+    if (!after) return;
+    line = document.createElement('p');
+    line.id = 'watcherQueue';
+    line.className = 'watcher-queue';
+    line.setAttribute('role', 'status');
+    after.insertAdjacentElement('afterend', line);
+  }
+  line.textContent = text;
+}
+
+function showServerGoneBanner(shown) {
+  var banner = document.querySelector('.server-gone-banner');
+  if (!shown) {
+    if (banner) banner.remove();
+    return;
+  }
+  if (banner) return;
+  banner = document.createElement('div');
+  banner.className = 'server-gone-banner';
+  banner.setAttribute('role', 'alert');
+  banner.textContent = SERVER_GONE_TEXT;
+  document.body.appendChild(banner);
+}
+
+function pollAnswered(state) {
+  if (pollsMissedInARow >= SERVER_GONE_POLLS) serverCameBack = true;
+  pollsMissedInARow = 0;
+  showServerGoneBanner(false);
+  showWatcherQueue(state.watcher);
+}
+
+function pollMissed() {
+  pollsMissedInARow++;
+  if (pollsMissedInARow >= SERVER_GONE_POLLS) showServerGoneBanner(true);
+}
+
+function pollDashboardStatus() {
+  if (typeof initialStatusFingerprint === 'undefined' || isStaticPage()) return;
+  fetchDashboardState().then(function (state) {
+    pollAnswered(state);
+    var change = dashboardChange(state);
+    if (!change) return;
+    if (isUserBusy()) showAutoRefreshBanner(state.fingerprint, change);
+    else reloadPage();
+  }, pollMissed);
+}
+
+// The line of what waits for the AI stands from the page's load on, not only
+// from the first poll; this one question never reloads the page.
+function loadWatcherQueue() {
+  if (isStaticPage()) return;
+  fetch(WATCH_PATH).then(function (response) {
+    if (response.status === 404) {
+      watchRouteMissing = true;
+      return null;
+    }
+    return response.json();
+  }).then(function (state) {
+    if (state && typeof state === 'object') showWatcherQueue(state.watcher);
+  }, function () {});
+}
+
+if (!isStaticPage()) setInterval(pollDashboardStatus, STATUS_POLL_INTERVAL_MS);
 
 var CALENDAR_WEEKDAYS = ['일', '월', '화', '수', '목', '금', '토'];
 
@@ -1166,6 +1317,7 @@ function handleChatPaste(evt) {
     }
     chatImages.push({ dataUrl: String(reader.result), mimeType: file.type || 'image/png' });
     renderChatImagePreview();
+    saveImageDraft();
   };
   reader.readAsDataURL(file);
 }
@@ -1173,6 +1325,7 @@ function handleChatPaste(evt) {
 function removeChatImage(idx) {
   if (idx >= 0 && idx < chatImages.length) chatImages.splice(idx, 1);
   renderChatImagePreview();
+  saveImageDraft();
 }
 
 function renderChatImagePreview() {
@@ -1253,11 +1406,15 @@ function restoreChatQuestion(text, pending) {
   var input = document.getElementById('chatInput');
   if (!input || input.value.trim() || chatImages.length) return;
   input.value = text;
+  saveTextDraft(CHAT_DRAFT_KEY, text);
   chatImages = pending.slice(0, CHAT_MAX_IMAGES);
   renderChatImagePreview();
+  saveImageDraft();
 }
 
-function appendChatBubble(role, text, images, sources) {
+// `hint`, for a failed send, says in Korean what to do; it stands above the
+// error text, which is shown as the server sent it.
+function appendChatBubble(role, text, images, sources, hint) {
   var log = document.getElementById('chatLog');
   if (!log) return;
   var notice = log.querySelector('.empty-mini');
@@ -1270,6 +1427,7 @@ function appendChatBubble(role, text, images, sources) {
       return '<img class="chat-bubble-img" src="' + escapeHtml(url) + '" alt="첨부 이미지">';
     }).join('') + '</div>';
   }
+  if (hint) html += '<div class="chat-hint">' + escapeHtml(hint) + '</div>';
   html += role === 'assistant' ? renderMarkdown(text) : escapeHtml(text);
   bubble.innerHTML = html;
   log.appendChild(bubble);
@@ -1309,8 +1467,10 @@ function submitChat() {
   var pending = chatImages.slice();
   appendChatBubble('user', text, pending.map(function (image) { return image.dataUrl; }));
   input.value = '';
+  saveTextDraft(CHAT_DRAFT_KEY, '');
   chatImages = [];
   renderChatImagePreview();
+  saveImageDraft();
   setChatStatus('AI 응답을 기다리는 중...');
   var images = pending.map(function (image) {
     return { base64: image.dataUrl.slice(image.dataUrl.indexOf(',') + 1), mime_type: image.mimeType };
@@ -1326,8 +1486,9 @@ function submitChat() {
       return;
     }
     var error = (reply && reply.error) || '';
+    var hint = reply && typeof reply.hint === 'string' ? reply.hint : '';
     if (error === CHAT_STOPPED_TEXT) appendChatNotice(CHAT_STOPPED_TEXT);
-    else appendChatBubble('assistant', '오류: ' + (error || '알 수 없는 오류'), null);
+    else appendChatBubble('assistant', '오류: ' + (error || '알 수 없는 오류'), null, null, hint);
     restoreChatQuestion(text, pending);
   }, function () {
     finishChatTurn(turnId);
@@ -1384,6 +1545,171 @@ function toggleArchiveItem(el) {
   if (item) item.classList.toggle('open');
 }
 
+// Drafts
+// What the user typed and has not sent outlives any reload of the page (the
+// banner's, 새로고침's, a card write's): a memo per card, keyed by its group key,
+// and the chat message in the tab's session storage; the chat's pending images
+// in IndexedDB under an id of this tab's own, or, when they do not fit there,
+// a note after the reload that they are gone. A draft that is sent or cleared
+// is forgotten. Storage that is missing or full never stops the page.
+
+var MEMO_DRAFT_PREFIX = 'papyrn.draft.memo.';
+var CHAT_DRAFT_KEY = 'papyrn.draft.chat';
+var DRAFT_TAB_KEY = 'papyrn.draft.tab';
+var IMAGES_LOST_KEY = 'papyrn.draft.images-lost';
+var IMAGE_DRAFT_DB = 'papyrn-drafts';
+var IMAGE_DRAFT_STORE = 'chat-images';
+// Images of a tab closed with images pending are removed a day later, by the
+// next page that loads.
+var IMAGE_DRAFT_MAX_AGE_MS = 24 * 3600 * 1000;
+
+function readDraftItem(key) {
+  try {
+    return window.sessionStorage.getItem(key) || '';
+  } catch (e) {
+    return '';
+  }
+}
+
+// Stores `text` under `key`, or forgets the key when the text is blank.
+function saveTextDraft(key, text) {
+  try {
+    if (String(text || '').trim()) window.sessionStorage.setItem(key, text);
+    else window.sessionStorage.removeItem(key);
+  } catch (e) {}
+}
+
+function memoDraftKey(card) {
+  return MEMO_DRAFT_PREFIX + (card.getAttribute('data-group') || '');
+}
+
+function forgetMemoDraft(card) {
+  saveTextDraft(memoDraftKey(card), '');
+}
+
+// This tab's id for its images in IndexedDB, made on first use; empty without
+// session storage, where the images cannot be told apart from other tabs'.
+function draftTabId(make) {
+  var id = readDraftItem(DRAFT_TAB_KEY);
+  if (id || !make) return id;
+  saveTextDraft(DRAFT_TAB_KEY, newTurnId());
+  return readDraftItem(DRAFT_TAB_KEY);
+}
+
+var imageDraftDb = null;
+
+function openImageDraftDb() {
+  if (!imageDraftDb) {
+    imageDraftDb = new Promise(function (resolve, reject) {
+      var request = window.indexedDB.open(IMAGE_DRAFT_DB, 1);
+      request.onupgradeneeded = function () { request.result.createObjectStore(IMAGE_DRAFT_STORE); };
+      request.onsuccess = function () { resolve(request.result); };
+      request.onerror = function () { reject(request.error); };
+    });
+  }
+  return imageDraftDb;
+}
+
+// Runs `act` on the store in one transaction; resolves with the result of the
+// request it returns once the transaction is complete.
+function imageDraftTransaction(mode, act) {
+  return openImageDraftDb().then(function (db) {
+    return new Promise(function (resolve, reject) {
+      var tx = db.transaction(IMAGE_DRAFT_STORE, mode);
+      var request = act(tx.objectStore(IMAGE_DRAFT_STORE));
+      tx.oncomplete = function () { resolve(request ? request.result : undefined); };
+      tx.onerror = tx.onabort = function () { reject(tx.error); };
+    });
+  });
+}
+
+// Keeps the pending images as they are now. Transactions run in the order they
+// are made, so the last change is the one that stays.
+function saveImageDraft() {
+  var images = chatImages.map(function (image) { return { dataUrl: image.dataUrl, mimeType: image.mimeType }; });
+  var id = draftTabId(images.length > 0);
+  if (!id) {
+    saveTextDraft(IMAGES_LOST_KEY, images.length ? String(images.length) : '');
+    return;
+  }
+  Promise.resolve().then(function () {
+    return imageDraftTransaction('readwrite', function (store) {
+      return images.length ? store.put({ images: images, saved_at: Date.now() }, id) : store.delete(id);
+    });
+  }).then(function () {
+    saveTextDraft(IMAGES_LOST_KEY, '');
+  }, function () {
+    saveTextDraft(IMAGES_LOST_KEY, images.length ? String(images.length) : '');
+  });
+}
+
+function isDraftImage(image) {
+  return !!image && typeof image.dataUrl === 'string' && image.dataUrl.indexOf('data:image/') === 0 &&
+    typeof image.mimeType === 'string';
+}
+
+function forgetStaleImageDrafts(ownId) {
+  var oldest = Date.now() - IMAGE_DRAFT_MAX_AGE_MS;
+  imageDraftTransaction('readwrite', function (store) {
+    var walk = store.openCursor();
+    walk.onsuccess = function () {
+      var cursor = walk.result;
+      if (!cursor) return;
+      if (cursor.key !== ownId && !(cursor.value && cursor.value.saved_at >= oldest)) cursor.delete();
+      cursor.continue();
+    };
+    return null;
+  }).catch(function () {});
+}
+
+function restoreImageDraft() {
+  var lost = Number(readDraftItem(IMAGES_LOST_KEY)) || 0;
+  if (lost > 0) {
+    setChatStatus('붙여 넣었던 이미지 ' + lost + '장은 보관할 자리가 없어 새로고침 때 사라졌습니다. 다시 붙여 넣어 주세요.');
+    saveTextDraft(IMAGES_LOST_KEY, '');
+  }
+  var id = draftTabId(false);
+  Promise.resolve().then(function () {
+    forgetStaleImageDrafts(id);
+    if (!id) return null;
+    return imageDraftTransaction('readonly', function (store) { return store.get(id); });
+  }).then(function (record) {
+    var images = record && Array.isArray(record.images) ? record.images.filter(isDraftImage) : [];
+    if (!images.length) return;
+    // Images pasted while the draft was being read go after it.
+    var pastedMeanwhile = chatImages.length > 0;
+    chatImages = images.concat(chatImages).slice(0, CHAT_MAX_IMAGES);
+    renderChatImagePreview();
+    if (pastedMeanwhile) saveImageDraft();
+  }, function () {});
+}
+
+function restoreDrafts() {
+  var cards = document.querySelectorAll('#cardList .card');
+  for (var i = 0; i < cards.length; i++) {
+    var memo = readDraftItem(memoDraftKey(cards[i]));
+    var input = cards[i].querySelector('.card-note-input');
+    if (!memo || !input) continue;
+    input.value = memo;
+    setCardOpen(cards[i], true);
+  }
+  var chat = document.getElementById('chatInput');
+  var message = readDraftItem(CHAT_DRAFT_KEY);
+  if (chat && message && !chat.value) chat.value = message;
+  restoreImageDraft();
+}
+
+document.addEventListener('input', function (evt) {
+  var el = evt.target;
+  if (!el || !el.classList) return;
+  if (el.classList.contains('card-note-input')) {
+    var card = enclosingCard(el);
+    if (card) saveTextDraft(memoDraftKey(card), el.value);
+  } else if (el.id === 'chatInput') {
+    saveTextDraft(CHAT_DRAFT_KEY, el.value);
+  }
+});
+
 // Pictures in the log take their height only once decoded, hence again on load.
 scrollChatLogToEnd();
 window.addEventListener('load', scrollChatLogToEnd);
@@ -1398,5 +1724,7 @@ document.addEventListener('keydown', function (evt) {
   el.click();
 });
 
+restoreDrafts();
 restorePlace();
 markDeadlines(document);
+loadWatcherQueue();

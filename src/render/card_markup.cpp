@@ -49,6 +49,15 @@ std::string deadline_label(const Deadline& d) {
   return d.label == "기한" ? std::string("기한") : "기한(" + d.label + ")";
 }
 
+// Why the AI failed on the primary document, as the watcher recorded it: in the
+// head, so a card says it without being opened. Only while the row is
+// "ai_failed": once the document is analysed, an earlier reason says nothing.
+void render_analysis_error(std::string& out, const SetMember& primary) {
+  if (primary.row.status != "ai_failed" || !primary.fields) return;
+  std::string reason = common::trim(given_text(*primary.fields, "analysis_error"));
+  if (!reason.empty()) put_element(out, "<div class=\"analysis-error\">AI 요약 실패 이유: ", reason, "</div>");
+}
+
 void render_head(std::string& out, const DocSet& set) {
   const SetMember& primary = primary_of(set);
   out += "<div class=\"top\" role=\"button\" tabindex=\"0\" aria-expanded=\"false\" onclick=\"toggleCard(this)\">"
@@ -64,6 +73,7 @@ void render_head(std::string& out, const DocSet& set) {
   if (set.workflow_status == "hold") out += "<span class=\"wf-badge wf-hold\">보류</span>";
   out += "</div>";
   put_element(out, "<div class=\"meta\">", fmt_ts(set.latest_processed), "</div>");
+  render_analysis_error(out, primary);
   out += "</div>";
   StatusBadge badge = status_badge(primary.row.status);
   out += "<span class=\"badge ";

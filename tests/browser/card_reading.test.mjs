@@ -1,6 +1,6 @@
 // What a card says of a 공문 read without an AI, in a real browser against the
 // real server: the 제목 row, the excerpt of the 본문, the sentence each deadline
-// was read from, the text behind 본문 보기 (and what the static page file says
+// was read from, why the AI failed, the text behind 본문 보기 (and what the static page file says
 // instead), and 기한 고치기 with 원래대로 across reloads and in the calendar.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,6 +26,7 @@ const FIELDS = {
   sources: [{ field: 'title', by: 'rule', line: '제목 ' + TITLE }],
 };
 const KEY = '__single__9001';
+const AI_FAILURE = 'claude 응답 없음(120초) <로그인 필요> & "재시도"';
 const DIALOG = '.page-dialog.deadline-dialog';
 
 let dashboard, browser;
@@ -38,6 +39,8 @@ before(async () => {
     // The title stands in the file name, spelt with other separators.
     { id: 9002, filename: '2027학년도_현장체험학습_안전관리_안내.hwp', status: 'disabled',
       fields: { ...FIELDS, deadlines: [], sources: [] } },
+    // The AI failed on it; the watcher wrote why.
+    { id: 9003, filename: '공문 0003.hwp', status: 'ai_failed', fields: { ...FIELDS, analysis_error: AI_FAILURE } },
   ];
   for (const doc of documents) {
     insertDocument(dashboard, { ...doc, processedAt: `2030-01-01T09:00:0${doc.id % 10}`, detail: DETAIL });
@@ -102,6 +105,18 @@ test('a card read without an AI: the 공문 tab, a 제목 row only where the nam
     assert.ok(!(await card.getAttribute('data-search')).includes('"by"'), 'sources stay out of the search text');
     await card.locator('.top').click();
     assert.equal(await source.isVisible(), false, 'only the opened card shows it');
+  });
+});
+
+test('a card whose AI failed says why under its time line, closed as well as open', async () => {
+  await withPage(dashboard.url, async (page) => {
+    const card = await cardOf(page, '__single__9003');
+    const reason = card.locator('.top .analysis-error');
+    assert.equal(await reason.textContent(), `AI 요약 실패 이유: ${AI_FAILURE}`);
+    assert.equal(await reason.isVisible(), true);
+    assert.ok(await reason.evaluate((el) => el.previousElementSibling.classList.contains('meta')));
+    assert.equal(await card.locator('.badge').textContent(), 'AI 요약 실패');
+    assert.equal(await (await cardOf(page, KEY)).locator('.analysis-error').count(), 0);
   });
 });
 

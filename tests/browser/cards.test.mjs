@@ -15,6 +15,7 @@ import {
 } from './state_files.mjs';
 import {
   CONNECTION_FAILURE_TEXT, expectReload, expectNoReload, useStaleToken, answerDialogs, countPosts, cardsOnPage, cardOf,
+  pollWithReload, pollWithoutReload,
 } from './page_helpers.mjs';
 
 let browser;
@@ -298,36 +299,34 @@ test('both sort fields sort both ways, stably, with cards without a value last',
 test('the poll reloads on a changed fingerprint, and shows one banner while the user types', async () => {
   await withDashboard({ clock: true }, async (dashboard, page) => {
     const total = async () => Number(await page.locator('.stats .stat .n').first().textContent());
-    const poll = () => page.clock.runFor(30000);
-
-    assert.equal(await expectNoReload(page, '/api/status', poll), true, 'an unchanged fingerprint does nothing');
+    assert.equal(await pollWithoutReload(page), true, 'an unchanged fingerprint does nothing');
 
     const before = await total();
     addSampleDocuments(dashboard, 1, 7);
-    await expectReload(page, poll);
+    await pollWithReload(page);
     assert.equal(await total(), before + 1);
 
     await page.locator('#search').click();
     await page.keyboard.type('현장');
     addSampleDocuments(dashboard, 1, 8);
-    assert.equal(await expectNoReload(page, '/api/status', poll), true);
+    assert.equal(await pollWithoutReload(page), true);
     const banner = page.locator('.auto-refresh-banner');
     assert.equal(await banner.count(), 1);
     assert.equal(await banner.textContent(), '새 공문 1건 · 새로고침');
     addSampleDocuments(dashboard, 1, 10);
-    assert.equal(await expectNoReload(page, '/api/status', poll), true);
+    assert.equal(await pollWithoutReload(page), true);
     assert.equal(await banner.count(), 1, 'a second poll adds no second banner');
     assert.equal(await banner.textContent(), '새 공문 2건 · 새로고침', 'it counts what arrived since');
 
     await page.locator('#search').fill('');
     await page.locator('h1').click();
-    await expectReload(page, poll);
+    await pollWithReload(page);
     assert.equal(await total(), before + 3);
     assert.equal(await banner.count(), 0);
 
     await page.locator('#search').click();
     addSampleDocuments(dashboard, 1, 9);
-    await expectNoReload(page, '/api/status', poll);
+    await pollWithoutReload(page);
     await expectReload(page, () => banner.click());
     assert.equal(await total(), before + 4);
   });
@@ -429,6 +428,7 @@ test('the static page file opened from disk shows the connection failure texts',
     await card.locator('.wf-btn-done').click();
     await card.locator('.wf-btn-mine').click();
     await page.waitForTimeout(300);
+    assert.equal(await card.locator('.wf-status').textContent(), CONNECTION_FAILURE_TEXT, 'a mark says so under the buttons');
     await card.locator('.wf-btn-delete').click();
     await page.waitForTimeout(300);
     const stray = await openCard(page, cards.find((c) => c.linkable).key);
@@ -442,7 +442,7 @@ test('the static page file opened from disk shows the connection failure texts',
     assert.equal(dialogs.asked[0].message, CONNECTION_FAILURE_TEXT);
     assert.equal(dialogs.asked[2].message, '서버에 연결할 수 없습니다.');
     assert.equal(dialogs.asked[5].message, '서버에 연결할 수 없습니다.');
-    assert.equal(await page.locator('.auto-refresh-banner').count(), 0);
+    assert.equal(await page.locator('.auto-refresh-banner, .server-gone-banner').count(), 0, 'the poll stays silent');
     assert.ok(page.url().startsWith('file:'));
   });
 });
@@ -520,10 +520,12 @@ test('the poll shows the banner instead of reloading while a card is open, a fil
     ];
     let seed = 20;
     for (const [name, enter] of states) {
+      // Each state alone: a memo draft of the state before would come back.
+      await page.evaluate(() => sessionStorage.clear());
       await page.goto(dashboard.url);
       await enter();
       addSampleDocuments(dashboard, 1, seed++);
-      assert.equal(await expectNoReload(page, '/api/status', () => page.clock.runFor(30000)), true, name);
+      assert.equal(await pollWithoutReload(page), true, name);
       assert.equal(await page.locator('.auto-refresh-banner').textContent(), '새 공문 1건 · 새로고침', name);
     }
   });

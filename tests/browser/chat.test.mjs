@@ -1,7 +1,7 @@
 // The chat panel in a real browser against the real server: the markdown twin,
 // pasted images, the Enter key, sending with a fake claude tool on PATH, failed
-// sends, the documents an answer drew on, stopping a send that waits, backend
-// switches, a new conversation and the archive.
+// sends and the hint of what to do, the documents an answer drew on, stopping a
+// send that waits, backend switches, a new conversation and the archive.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, rmSync } from 'node:fs';
@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDashboard, launchBrowser } from './harness.mjs';
-import { answerDialogs } from './page_helpers.mjs';
+import { answerDialogs, pasteImage, previewSources } from './page_helpers.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const MARKDOWN_CASES = JSON.parse(readFileSync(join(here, '../render/markdown_cases.json'), 'utf8'));
@@ -131,28 +131,6 @@ const statusText = (page) => page.locator('#chatStatus').textContent();
 // switch, as a page whose server changed the setting meanwhile would.
 const choosePanelBackend = (page, value) =>
   page.evaluate((v) => { document.getElementById('chatBackendSelect').value = v; }, value);
-
-// Pastes a small PNG of one colour into the chat input through a synthetic
-// clipboard event; returns whether the page prevented the browser's own paste.
-function pasteImage(page, color, withText = false) {
-  return page.evaluate(async ({ color, withText }) => {
-    const canvas = document.createElement('canvas');
-    canvas.width = canvas.height = 4;
-    const ctx = canvas.getContext('2d');
-    ctx.fillStyle = color;
-    ctx.fillRect(0, 0, 4, 4);
-    const blob = await new Promise((ok) => canvas.toBlob(ok, 'image/png'));
-    const data = new DataTransfer();
-    if (withText) data.setData('text/plain', '같이 복사된 글');
-    data.items.add(new File([blob], 'shot.png', { type: 'image/png' }));
-    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-    document.getElementById('chatInput').dispatchEvent(event);
-    return event.defaultPrevented;
-  }, { color, withText });
-}
-
-const previewSources = (page) =>
-  page.locator('#chatImagePreview .chat-image-preview-item img').evaluateAll((imgs) => imgs.map((i) => i.src));
 
 test('the markdown twin gives the server renderer\'s output for every case of the table', async () => {
   const page = await openPage();
@@ -386,6 +364,26 @@ test('failed sends give the question and images back into an empty input: a tool
 
   await page.reload();
   assert.equal(await bubbles(page).count(), before, 'failed exchanges are not kept');
+  await page.close();
+});
+
+test('a failed send shows what to do above its error text, which stays as the server sent it', async () => {
+  const page = await openPage();
+  const hint = 'claude에 로그인되어 있지 않습니다. 터미널에서 <claude>를 실행해 로그인한 뒤 다시 물어보세요.';
+  const error = 'claude CLI 호출 실패(종료 코드 1): Invalid API key · Please run /login';
+  await page.route('**/ai-chat/send', (route) => route.fulfill({
+    contentType: 'application/json', body: JSON.stringify({ ok: false, error, hint }),
+  }));
+  const before = await bubbles(page).count();
+  await page.locator('#chatInput').fill('힌트가 붙는 실패');
+  await page.keyboard.press('Enter');
+  const answer = bubbles(page).nth(before + 1);
+  await answer.waitFor();
+  assert.equal(await answer.locator('.chat-hint').textContent(), hint);
+  assert.ok(await answer.evaluate((b) => b.firstElementChild.classList.contains('chat-hint')), 'the hint comes first');
+  assert.equal(await answer.textContent(), hint + '오류: ' + error);
+  await page.unroute('**/ai-chat/send');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

@@ -1,8 +1,8 @@
-// What a person sees first: at the window's own size of 1400×900 the calendar,
-// the top of the card list and the chat stand side by side in both colour
-// schemes; a narrow window stacks them with a compact calendar; a long
-// conversation opens on its latest message, after every reload too; the days of
-// neighbouring months stay readable on dark paper.
+// What a person sees first: at the window's own size of 1400×900, and at
+// 1024×700, the calendar with its whole month grid and the top of the card list
+// stand side by side, the chat below them; a narrower window stacks them with a
+// compact calendar; a long conversation opens on its latest message, after every
+// reload too; the days of neighbouring months stay readable on dark paper.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -97,37 +97,62 @@ function assertLogOnLatest(got) {
 }
 
 for (const colorScheme of ['light', 'dark']) {
-  test(`at 1400×900 (${colorScheme}) calendar, first cards and chat share the first screen`, async () => {
+  test(`at 1400×900 (${colorScheme}) calendar and first cards share the first screen, the chat below the cards`, async () => {
     const { page, errors } = await openPage({ width: 1400, height: 900 }, colorScheme);
     const got = await firstScreen(page);
-    assert.equal(got.tracks.length, 3);
+    assert.equal(got.tracks.length, 2);
     assert.equal(got.tracks[0], 280, 'a calendar wide enough for 32px days');
-    assert.ok(got.tracks[2] >= 360 && got.tracks[2] <= 560, `a chat of ${got.tracks[2]}px`);
-    assert.ok(Math.abs(got.tracks[0] + got.tracks[1] + got.tracks[2] + 2 * got.gap - got.content) < 1,
-      'the main column takes the rest');
-    assert.ok(got.tracks[1] > got.tracks[2], `a main column of ${got.tracks[1]}px`);
-    assert.ok(got.calendar.right <= got.main.left && got.main.right <= got.chat.left, 'calendar, cards, chat from left to right');
-    assert.deepEqual([got.calendar.top, got.main.top, got.chat.top], [40, 40, 40]);
+    assert.ok(got.tracks[1] > 800 && got.tracks[1] <= 880, `a main column of ${got.tracks[1]}px`);
+    assert.ok(got.calendar.right <= got.main.left, 'calendar, then cards, from left to right');
+    assert.deepEqual([got.calendar.top, got.main.top], [40, 40]);
+    assert.ok(got.chat.top >= got.main.bottom && got.chat.left === got.main.left, 'the chat below the cards');
+    assert.equal(got.chat.width, got.tracks[1]);
     assert.ok(got.grid.bottom <= 900, `the month grid ends at ${got.grid.bottom}`);
     assert.ok(got.card.bottom <= 900, `the first card ends at ${got.card.bottom}`);
-    assert.ok(got.input.bottom <= 900, `the chat input ends at ${got.input.bottom}`);
     assert.equal(got.sideways, false);
     assertLogOnLatest(got);
 
-    const panels = await page.evaluate(() => {
-      window.scrollTo(0, 2000);
-      return ['.side-panel', '.chat-side'].map((s) => {
-        const el = document.querySelector(s);
-        const cs = getComputedStyle(el);
-        return [cs.position, cs.top, cs.maxHeight, cs.overflowY, el.getBoundingClientRect().top];
-      });
+    // Scrolled down to the chat, the calendar still stands beside it.
+    const calendar = await page.evaluate(() => {
+      document.querySelector('.chat-side').scrollIntoView({ block: 'end' });
+      const el = document.querySelector('.side-panel');
+      const cs = getComputedStyle(el);
+      const panel = el.getBoundingClientRect();
+      const chat = document.querySelector('.chat-side').getBoundingClientRect();
+      return { style: [cs.position, cs.top, cs.maxHeight, cs.overflowY], clear: panel.right <= chat.left, top: panel.top };
     });
     assert.ok(await page.evaluate(() => window.scrollY > 0), 'the page scrolls');
-    for (const panel of panels) assert.deepEqual(panel, ['sticky', '24px', '852px', 'auto', 24]);
+    assert.deepEqual(calendar.style, ['sticky', '24px', '852px', 'auto']);
+    assert.ok(calendar.clear, 'beside the chat, not over it');
+    assert.ok(calendar.top >= 24 && calendar.top < 900, `the calendar in view at ${calendar.top}`);
     assert.deepEqual(errors, []);
     await page.close();
   });
 }
+
+// The month grid stands whole beside the cards in a small window, without
+// scrolling inside the panel; what does not fit below it is the agenda's.
+test('at 1024×700 the whole month grid stands beside the cards', async () => {
+  const { page, errors } = await openPage({ width: 1024, height: 700 });
+  const got = await firstScreen(page);
+  const panel = await page.evaluate(() => {
+    const el = document.querySelector('.side-panel');
+    const grid = document.querySelector('.cal-grid').getBoundingClientRect();
+    return { scrollTop: el.scrollTop, visibleBottom: el.getBoundingClientRect().top + el.clientHeight, gridBottom: grid.bottom };
+  });
+  assert.equal(got.tracks.length, 2);
+  assert.equal(got.calendar.top, got.main.top, 'calendar and cards side by side');
+  assert.ok(got.calendar.right <= got.main.left);
+  assert.ok(got.card.top < 700, `the first card starts at ${got.card.top}`);
+  assert.equal(panel.scrollTop, 0);
+  assert.ok(panel.gridBottom <= panel.visibleBottom && panel.gridBottom <= 700,
+    `the grid ends at ${panel.gridBottom}, the panel shows down to ${panel.visibleBottom}`);
+  assert.ok(got.cell.width >= 32, `day cells of ${got.cell.width}px`);
+  assert.ok(got.chat.top >= got.main.bottom, 'the chat below the cards');
+  assert.equal(got.sideways, false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 test('at 1000×800 the parts stack, cards first, then the chat and a compact, centred calendar', async () => {
   const { page, errors } = await openPage({ width: 1000, height: 800 });

@@ -66,8 +66,10 @@ async function waitForServer(url, child) {
   throw new Error('server did not start');
 }
 
-// Starts a dashboard: { url, dir, env, port, stop() }. `sample` is the number of
-// sample documents to write first (0 for an empty database).
+// Starts a dashboard: { url, dir, env, port, halt(), resume(), stop() }. `sample`
+// is the number of sample documents to write first (0 for an empty database).
+// halt() ends the server and keeps its state, as when the watcher that serves
+// the page is closed; resume() starts it again on the same port.
 export async function startDashboard({ sample = 40, env = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'dashboard-browser-'));
   mkdirSync(join(dir, 'bin'));
@@ -78,17 +80,28 @@ export async function startDashboard({ sample = 40, env = {} } = {}) {
   if (sample > 0) {
     execFileSync(join(BIN_DIR, 'papyrn-dashboard-sample'), ['--count', String(sample)], { env: fullEnv, stdio: 'ignore' });
   }
-  const child = spawn(join(BIN_DIR, 'papyrn-dashboard-server'), [], { env: fullEnv, stdio: ['ignore', 'ignore', 'inherit'] });
   const url = `http://127.0.0.1:${port}/`;
-  await waitForServer(url, child);
+  let child = null;
+  const start = async () => {
+    child = spawn(join(BIN_DIR, 'papyrn-dashboard-server'), [], { env: fullEnv, stdio: ['ignore', 'ignore', 'inherit'] });
+    await waitForServer(url, child);
+  };
+  const halt = async () => {
+    if (!child || child.exitCode !== null || child.signalCode !== null) return;
+    const exited = new Promise((r) => child.once('exit', r));
+    child.kill('SIGINT');
+    await exited;
+  };
+  await start();
   return {
     url,
     dir,
     port,
     env: fullEnv,
+    halt,
+    resume: start,
     async stop() {
-      child.kill('SIGINT');
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      await halt();
       rmSync(dir, { recursive: true, force: true });
     },
   };

@@ -1,5 +1,5 @@
 // Helpers for acting on the page as a person would and telling what followed:
-// a reload or none, the dialogs it asked, the requests it sent.
+// a reload or none, the dialogs it asked, the requests it sent, the polls.
 
 export const CONNECTION_FAILURE_TEXT =
   '서버에 연결할 수 없습니다. papyrn 실행 중 열리는 http://127.0.0.1 주소로 접속해 주세요.';
@@ -17,6 +17,55 @@ export async function expectNoReload(page, path, action) {
   await page.waitForTimeout(300);
   return page.evaluate(() => window.stillTheSamePage === true);
 }
+
+// The page asks /api/watch once while it loads and again at every poll; a
+// server without that route answers 404 and is polled at /api/status instead.
+const pathOf = (r) => new URL(r.url()).pathname;
+const isPollQuestion = (r) => pathOf(r) === '/api/watch' || pathOf(r) === '/api/status';
+
+// One poll of a page whose timers run on page.clock; resolves true when the
+// page did not reload. The question at load was asked before the page's load
+// event, so the first question after the clock moves is the poll's.
+export async function pollWithoutReload(page) {
+  await page.evaluate(() => { window.stillTheSamePage = true; });
+  const first = page.waitForRequest(isPollQuestion);
+  const fallback = page.waitForRequest((r) => pathOf(r) === '/api/status');
+  fallback.catch(() => {});
+  await page.clock.runFor(30000);
+  const request = await first;
+  const response = await request.response();
+  if (pathOf(request) === '/api/watch' && response && response.status() === 404) await (await fallback).response();
+  await page.waitForTimeout(300);
+  return page.evaluate(() => window.stillTheSamePage === true);
+}
+
+// One poll that reloads the page; resolves once the page has loaded again.
+export async function pollWithReload(page) {
+  await expectReload(page, () => page.clock.runFor(30000));
+}
+
+// Pastes a small PNG of one colour into the chat input through a synthetic
+// clipboard event; returns whether the page prevented the browser's own paste.
+export function pasteImage(page, color, withText = false) {
+  return page.evaluate(async ({ color, withText }) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 4;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = color;
+    ctx.fillRect(0, 0, 4, 4);
+    const blob = await new Promise((ok) => canvas.toBlob(ok, 'image/png'));
+    const data = new DataTransfer();
+    if (withText) data.setData('text/plain', '같이 복사된 글');
+    data.items.add(new File([blob], 'shot.png', { type: 'image/png' }));
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.getElementById('chatInput').dispatchEvent(event);
+    return event.defaultPrevented;
+  }, { color, withText });
+}
+
+// The data URLs of the chat's pending images, in order.
+export const previewSources = (page) =>
+  page.locator('#chatImagePreview .chat-image-preview-item img').evaluateAll((imgs) => imgs.map((i) => i.src));
 
 // Makes the page carry a token that the server does not know, as a page left
 // open across a restart of the server does.

@@ -1,5 +1,5 @@
 // The stylesheet in a real browser, checked through computed values: the
-// columns around the 1560px and 1200px folds, the light and dark themes, sticky
+// columns around the 1560px and 1024px folds, the light and dark themes, sticky
 // panels, long names that must wrap, the selected day, wide answer tables, the flash.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -67,14 +67,21 @@ async function openPage(options = {}) {
   return page;
 }
 
-test('three columns above 1560px, a narrowed chat down to 1200px, one column of at most 880px below', async () => {
+test('three columns above 1560px, calendar beside the cards and the chat below them down to 1024px, one column below', async () => {
   const page = await openPage({ viewport: { width: 1561, height: 900 } });
   const columns = async (width) => {
     await page.setViewportSize({ width, height: 900 });
     return page.evaluate(() => {
       const tracks = getComputedStyle(document.querySelector('.layout')).gridTemplateColumns.split(' ');
-      const tops = ['.side-panel', '.wrap', '.chat-side'].map((s) => document.querySelector(s).getBoundingClientRect().top);
-      return { tracks: tracks.map(parseFloat), tops, position: getComputedStyle(document.querySelector('.side-panel')).position };
+      const boxes = ['.side-panel', '.wrap', '.chat-side'].map((s) => document.querySelector(s).getBoundingClientRect());
+      return {
+        tracks: tracks.map(parseFloat),
+        tops: boxes.map((b) => b.top),
+        bottoms: boxes.map((b) => b.bottom),
+        widths: boxes.map((b) => b.width),
+        lefts: boxes.map((b) => b.left),
+        position: getComputedStyle(document.querySelector('.side-panel')).position,
+      };
     });
   };
   const wide = await columns(1561);
@@ -84,16 +91,19 @@ test('three columns above 1560px, a narrowed chat down to 1200px, one column of 
   assert.ok(wide.tracks[1] > 0 && wide.tracks[1] <= 880);
   assert.equal(new Set(wide.tops).size, 1, 'the three parts stand side by side');
 
-  for (const width of [1560, 1400, 1200]) {
-    const narrowed = await columns(width);
-    assert.equal(narrowed.tracks.length, 3, `three columns at ${width}px`);
-    assert.equal(narrowed.tracks[0], 280);
-    assert.ok(narrowed.tracks[2] >= 360 && narrowed.tracks[2] <= 560, `a chat of ${narrowed.tracks[2]}px at ${width}px`);
-    assert.equal(new Set(narrowed.tops).size, 1);
-    assert.equal(narrowed.position, 'sticky');
+  for (const width of [1560, 1400, 1200, 1024]) {
+    const two = await columns(width);
+    assert.equal(two.tracks.length, 2, `two columns at ${width}px`);
+    assert.equal(two.tracks[0], 280);
+    assert.ok(two.tracks[1] > 600 && two.tracks[1] <= 880, `cards of ${two.tracks[1]}px at ${width}px`);
+    assert.equal(two.tops[0], two.tops[1], 'calendar and cards side by side');
+    assert.ok(two.tops[2] >= two.bottoms[1], 'the chat below the cards');
+    assert.equal(two.lefts[2], two.lefts[1]);
+    assert.equal(two.widths[2], two.tracks[1], 'the chat as wide as the cards');
+    assert.equal(two.position, 'sticky');
   }
 
-  const narrow = await columns(1199);
+  const narrow = await columns(1023);
   assert.equal(narrow.tracks.length, 1);
   assert.ok(narrow.tracks[0] <= 880 && narrow.tracks[0] > 800, `column of ${narrow.tracks[0]}px`);
   assert.ok(narrow.tops[1] < narrow.tops[2] && narrow.tops[2] < narrow.tops[0], 'main column, chat, calendar');

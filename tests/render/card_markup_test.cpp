@@ -119,6 +119,36 @@ TEST(CardMarkup, StatusBadges) {
   }
 }
 
+// The watcher's reason for an AI failure stands in the head under the time
+// line, escaped; only on a card whose primary document is "ai_failed".
+TEST(CardMarkup, AnalysisErrorUnderTheStatus) {
+  static const struct {
+    const char* status;
+    const char* fields_json;
+    const char* expected;  // nullptr: no reason line
+  } cases[] = {
+      {"ai_failed", R"j({"analysis_error": "claude 응답 없음(120초)"})j",
+       "<div class=\"meta\">2026-09-05 14:03:11</div><div class=\"analysis-error\">AI 요약 실패 이유: claude 응답 "
+       "없음(120초)</div></div><span class=\"badge badge-fail\">AI 요약 실패</span>"},
+      {"ai_failed", R"j({"analysis_error": "  <b>\"키\"</b> & '할당량'  "})j",
+       "<div class=\"analysis-error\">AI 요약 실패 이유: &lt;b&gt;&quot;키&quot;&lt;/b&gt; &amp; &#x27;할당량&#x27;</div>"},
+      {"ai_failed", R"j({"analysis_error": "   "})j", nullptr},
+      {"ai_failed", R"j({"organization": "교육청"})j", nullptr},
+      {"ai_failed", nullptr, nullptr},
+      {"ok", R"j({"analysis_error": "이전 실패"})j", nullptr},
+  };
+  for (const auto& c : cases) {
+    DocumentRow row = make_row(1, "a.hwp", c.fields_json ? std::optional<std::string>(c.fields_json) : std::nullopt);
+    row.status = c.status;
+    std::string card = card_of({row});
+    if (c.expected) {
+      EXPECT_TRUE(contains(card, c.expected)) << c.status << " " << c.fields_json << "\n" << card;
+    } else {
+      EXPECT_FALSE(contains(card, "analysis-error")) << c.status << " " << (c.fields_json ? c.fields_json : "-");
+    }
+  }
+}
+
 TEST(CardMarkup, FieldsWithoutValuesReadUnknown) {
   auto card = card_of({make_row(1, "a.hwp", R"({"overview": "  "})")});
   EXPECT_TRUE(contains(card, "<dl class=\"fields\"><dt>발신기관</dt><dd>미상</dd><dt>대상</dt><dd>미상</dd>"
