@@ -58,6 +58,17 @@ void render_analysis_error(std::string& out, const SetMember& primary) {
   if (!reason.empty()) put_element(out, "<div class=\"analysis-error\">AI 요약 실패 이유: ", reason, "</div>");
 }
 
+// A document that could not be read or was withheld carries, in its summary,
+// why and what to do. Without analysis fields the body shows that summary; a
+// row that has fields (the file name's number) would hide it behind "미상"
+// rows, so its head says it.
+void render_status_note(std::string& out, const SetMember& primary) {
+  const std::string& status = primary.row.status;
+  if (!primary.fields || (status != "extract_failed" && status != "no_text" && status != "blocked")) return;
+  std::string note = common::trim(primary.row.summary.value_or(""));
+  if (!note.empty()) put_element(out, "<div class=\"analysis-error status-note\">", note, "</div>");
+}
+
 void render_head(std::string& out, const DocSet& set) {
   const SetMember& primary = primary_of(set);
   out += "<div class=\"top\" role=\"button\" tabindex=\"0\" aria-expanded=\"false\" onclick=\"toggleCard(this)\">"
@@ -74,6 +85,7 @@ void render_head(std::string& out, const DocSet& set) {
   out += "</div>";
   put_element(out, "<div class=\"meta\">", fmt_ts(set.latest_processed), "</div>");
   render_analysis_error(out, primary);
+  render_status_note(out, primary);
   out += "</div>";
   StatusBadge badge = status_badge(primary.row.status);
   out += "<span class=\"badge ";

@@ -149,6 +149,33 @@ TEST(CardMarkup, AnalysisErrorUnderTheStatus) {
   }
 }
 
+// A document not read or withheld says why and what to do in its summary; a
+// row with fields (the file name's number) would hide it, so the head shows it.
+TEST(CardMarkup, AnUnreadDocumentsNoteStandsInTheHeadWhenItHasFields) {
+  static const struct {
+    const char* status;
+    const char* fields_json;
+    bool in_head;
+  } cases[] = {
+      {"extract_failed", R"j({"document_number": "학교-1"})j", true},
+      {"no_text", R"j({"document_number": "학교-1"})j", true},
+      {"blocked", R"j({"document_number": "학교-1"})j", true},
+      {"extract_failed", nullptr, false},  // the body shows the summary as it stands
+      {"ok", R"j({"document_number": "학교-1"})j", false},
+      {"disabled", R"j({"document_number": "학교-1"})j", false},
+  };
+  for (const auto& c : cases) {
+    DocumentRow row = make_row(1, "a.hwp", c.fields_json ? std::optional<std::string>(c.fields_json) : std::nullopt);
+    row.status = c.status;
+    row.summary = "암호가 걸린 <문서>입니다. 한글에서 암호를 풀고 다시 저장하면 읽을 수 있습니다.";
+    std::string card = card_of({row});
+    EXPECT_EQ(contains(card, "<div class=\"analysis-error status-note\">암호가 걸린 &lt;문서&gt;입니다. 한글에서 암호를 "
+                             "풀고 다시 저장하면 읽을 수 있습니다.</div></div><span class=\"badge"),
+              c.in_head)
+        << c.status << "\n" << card;
+  }
+}
+
 TEST(CardMarkup, FieldsWithoutValuesReadUnknown) {
   auto card = card_of({make_row(1, "a.hwp", R"({"overview": "  "})")});
   EXPECT_TRUE(contains(card, "<dl class=\"fields\"><dt>발신기관</dt><dd>미상</dd><dt>대상</dt><dd>미상</dd>"
