@@ -10,6 +10,8 @@
 
 #include "common/clock.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "server/watcher_state.hpp"
 #include "store/document_store.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
@@ -47,6 +49,10 @@ TEST_F(HandlerTest, RoutesAnswerWithTheirExactHeads) {
       {"/dashboard.html", "HTTP/1.0 200 OK", "text/html; charset=utf-8", "*"},
       {"/api/status", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
       {"/api/status?x=1", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
+      {"/api/watch", "HTTP/1.0 200 OK", "application/json; charset=utf-8",
+       "{\"fingerprint\": \"0:\", \"revision\": 0, \"watcher\": null}"},
+      {"/api/watch?t=17", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "*"},
+      {"/api/watch/", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
       {"/open", "HTTP/1.0 204 No Content", "text/html; charset=utf-8", ""},
       {"/DASHBOARD.HTML", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
       {"/index.html", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
@@ -75,6 +81,57 @@ TEST_F(HandlerTest, StatusFingerprintFollowsTheDatabase) {
   std::string fingerprint = store::status_fingerprint(server.settings().DB_PATH);
   EXPECT_EQ(r.body, "{\"fingerprint\": \"" + fingerprint + "\"}");
   EXPECT_EQ(fingerprint.rfind("1:", 0), 0u);
+}
+
+// The page's poll: the fingerprint and the revision from one read, and the
+// watcher's state file as it stands: none, a watcher that runs (this
+// process, with a fresh heartbeat), one that stopped, a file that is broken.
+// Only a loopback Host is served, and no token is asked for.
+TEST_F(HandlerTest, WatchCarriesFingerprintRevisionAndTheWatchersState) {
+  const auto& settings = server.settings();
+  store::NewDocument doc;
+  doc.filename = "공문.hwp";
+  doc.status = "analyzing";
+  store::record_document(settings.DB_PATH, doc);
+  const std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
+  ASSERT_EQ(store::update_analysis(settings.DB_PATH, "공문.hwp", "ok", std::string("요약"), std::nullopt), 1);
+  const std::string freshness = "{\"fingerprint\": \"" + fingerprint + "\", \"revision\": 1, ";
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": null}");
+
+  const std::filesystem::path file = watcher_state_path(settings);
+  WatcherState state;
+  state.pid = platform::current_process_id();
+  state.started_at = common::local_iso_timestamp();
+  state.heartbeat = state.started_at;
+  state.folders = {"/home/교사/Downloads"};
+  state.ai_on = true;
+  state.ai_why = "claude";
+  state.waiting_new = 1;
+  state.waiting_backlog = 4;
+  state.analysing = "안내.hwp";
+  state.last_arrival = state.started_at;
+  write_watcher_state(file, state);
+  const std::string rest = "\"folders\": [\"/home/\\uad50\\uc0ac/Downloads\"], \"ai_on\": true, \"ai_why\": "
+                           "\"claude\", \"waiting_new\": 1, \"waiting_backlog\": 4, \"analysing\": "
+                           "\"\\uc548\\ub0b4.hwp\", \"last_arrival\": \"" + state.last_arrival + "\"}}";
+  auto r = get("/api/watch");
+  expect_three_headers(r, "application/json; charset=utf-8");
+  EXPECT_EQ(r.body, freshness + "\"watcher\": {\"running\": true, " + rest);
+
+  state.heartbeat = "2000-01-01T00:00:00";
+  write_watcher_state(file, state);
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": {\"running\": false, " + rest);
+
+  testing::write_text(file, "{\"pid\": 12, \"heart");
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": null}");
+  EXPECT_EQ(get("/api/status").body, "{\"fingerprint\": \"" + fingerprint + "\"}") << "the old poll is untouched";
+
+  for (const std::string host : {"evil.example", "127.0.0.1:1"}) {
+    SCOPED_TRACE(host);
+    r = send_raw(server.port(), "GET /api/watch HTTP/1.0\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body, "Forbidden");
+  }
 }
 
 TEST_F(HandlerTest, MonthParameterChoosesTheCalendarMonth) {
