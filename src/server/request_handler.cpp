@@ -368,8 +368,10 @@ void DashboardHandler::do_GET() {
   const common::Settings& settings = config_.settings;
 
   if (path == "/" || path == "/dashboard.html") {
-    std::string page = render_page_in_turn(settings, config_.page_token, query_param(query, "month"));
-    send(200, page);
+    // The page may be shared with other requests; this one holds it only
+    // while its client reads it.
+    Page page = render_page_in_turn(settings, config_.page_token, query_param(query, "month"));
+    send(200, *page);
   } else if (path == "/api/status") {
     common::Json reply = common::Json::object();
     reply["fingerprint"] = store::status_fingerprint(settings.DB_PATH);

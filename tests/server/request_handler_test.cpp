@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "server/render_gate.hpp"
 #include "server/watcher_state.hpp"
 #include "store/document_store.hpp"
 #include "support/http_client.hpp"
@@ -433,6 +438,66 @@ TEST_F(HandlerTest, BrokenDatabaseDropsTheRequestOnly) {
                                                    {std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN}))
                   .closed_without_reply);
   EXPECT_EQ(get("/favicon.ico").status, 404);
+}
+
+// A connection that delivers one request and whose client does not read the
+// response until the test lets it: its write waits.
+class UnreadConnection : public Connection {
+ public:
+  UnreadConnection(std::string request, std::shared_future<void> read_from) : request_(std::move(request)), read_from_(std::move(read_from)) {}
+  std::size_t read_some(char* buffer, std::size_t n) override {
+    std::size_t k = std::min(n, request_.size());
+    request_.copy(buffer, k);
+    request_.erase(0, k);
+    return k;
+  }
+  void write_all(std::string_view head, std::string_view body) override {
+    writing.set_value();
+    read_from_.wait();
+    written = std::string(head) + std::string(body);
+  }
+  std::promise<void> writing;
+  std::string written;
+
+ private:
+  std::string request_;
+  std::shared_future<void> read_from_;
+};
+
+// Clients that never read their pages, one more than there are render slots,
+// each with a page of its own: every render is done and only the writes wait,
+// so the next page request is rendered and answered at once.
+TEST(SlowReaders, HoldNoRenderSlot) {
+  testing::TempDir dir;
+  ServerConfig config{common::Settings::in_directory(dir / "state"), testing::TEST_TOKEN};
+  store::NewDocument doc;
+  doc.filename = "a.hwp";
+  doc.status = "ok";
+  store::record_document(config.settings.DB_PATH, doc);
+  auto request = [](const std::string& target) { return "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:8787\r\n\r\n"; };
+
+  std::promise<void> let_read;
+  std::shared_future<void> read_from = let_read.get_future().share();
+  std::vector<std::unique_ptr<UnreadConnection>> unread;
+  std::vector<std::future<void>> handlers;
+  for (std::size_t i = 0; i <= render_slots(); ++i) {
+    unread.push_back(std::make_unique<UnreadConnection>(request("/?month=2026-0" + std::to_string(i + 1)), read_from));
+    UnreadConnection& connection = *unread.back();
+    std::future<void> writing = connection.writing.get_future();
+    handlers.push_back(std::async(std::launch::async, [&config, &connection] { DashboardHandler(config, connection, 8787).handle(); }));
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "page " << i << " was never rendered";
+  }
+
+  std::promise<void> at_once;
+  at_once.set_value();
+  UnreadConnection reader(request("/"), at_once.get_future().share());
+  auto answered = std::async(std::launch::async, [&] { DashboardHandler(config, reader, 8787).handle(); });
+  EXPECT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a slow reader holds a slot";
+  let_read.set_value();
+  answered.get();
+  for (auto& handler : handlers) handler.get();
+  EXPECT_NE(reader.written.find("a.hwp"), std::string::npos);
+  for (const auto& connection : unread) EXPECT_EQ(connection->written.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
 }
 
 }  // namespace
