@@ -102,6 +102,9 @@ TEST_F(HandlerTest, WatchCarriesFingerprintRevisionAndTheWatchersState) {
   ASSERT_EQ(store::update_analysis(settings.DB_PATH, "공문.hwp", "ok", std::string("요약"), std::nullopt), 1);
   const std::string freshness = "{\"fingerprint\": \"" + fingerprint + "\", \"revision\": 1, ";
   EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": null}");
+  EXPECT_NE(get("/").body.find("var initialStatusFingerprint=\"" + fingerprint + "\";var initialRevision=1;"),
+            std::string::npos)
+      << "the page embeds what the poll compares with";
 
   const std::filesystem::path file = watcher_state_path(settings);
   WatcherState state;
