@@ -13,6 +13,7 @@
 
 #include "chat/backends.hpp"
 #include "chat/chat_state.hpp"
+#include "chat/error_hint.hpp"
 #include "common/utf8.hpp"
 #include "privacy/privacy.hpp"
 #include "store/search.hpp"
@@ -54,6 +55,14 @@ Json failure(const std::string& error) {
   Json reply = Json::object();
   reply["ok"] = false;
   reply["error"] = error;
+  return reply;
+}
+
+// A failed backend call answers with its error as it stands and, for an error
+// of a known kind, a hint beside it: what it means and what to do.
+Json call_failure(const std::string& error) {
+  Json reply = failure(error);
+  if (std::optional<std::string> hint = error_hint(error)) reply["hint"] = std::move(*hint);
   return reply;
 }
 
@@ -239,7 +248,7 @@ Json run_turn(const common::Settings& settings, const std::string& message, cons
       reply = backend == "api" ? call_api(settings.chat, history, text, images, system_prompt, turn.token())
                                : call_cli(settings.chat, history, text, system_prompt, turn.token());
     } catch (const std::exception& e) {
-      return failure(e.what());
+      return call_failure(e.what());
     }
   }
   // A stop that came while the answer was arriving still counts: its request

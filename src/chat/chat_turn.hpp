@@ -42,7 +42,9 @@ struct TurnOptions {
 };
 
 // `images` is an array of {base64, mime_type} objects. Returns the chat reply:
-// {ok: true, reply, backend, sources} or {ok: false, error}. `sources` lists
+// {ok: true, reply, backend, sources} or {ok: false, error}, and when a
+// backend call failed with an error of a known kind also `hint` after `error`
+// (error_hint.hpp); `error` is the failure's text unchanged. `sources` lists
 // the documents given to the AI, in search order, each {filename,
 // processed_at, group_key (or null)}; the stored answer carries the same list.
 common::Json send_message(const common::Settings& settings, const std::string& message, const common::Json& images,

@@ -73,6 +73,9 @@ std::string shell_quoted(std::string_view text);
 // expansion, otherwise shell_quoted(text).
 std::string shell_word(std::string_view text);
 
+// The id of this process, as process_start_time takes it.
+long long current_process_id();
+
 // When the process with id `pid` started, on the system clock; nothing when no
 // such process runs (on POSIX a zombie counts as ended). A process that runs
 // but whose start cannot be read gives time_point::min(), started before

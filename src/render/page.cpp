@@ -82,12 +82,16 @@ void render_toolbar(std::string& out) {
       "</div>\n";
 }
 
+// The fingerprint and the revision are what the page's poll compares with:
+// both come from the read that gave the rows, so the page is announced as
+// stale by the first change after them, and not by one it already shows.
 void render_embedded_data(std::string& out, const common::Json& schedule_items, const ViewMonth& vm,
-                          const std::string& fingerprint) {
+                          const std::string& fingerprint, long long revision) {
   out += "<script id=\"scheduleData\" type=\"application/json\">";
   out += common::script_safe(common::json_text(schedule_items, common::JsonChars::as_is));
   out += "</script>\n<script>var calYear=" + std::to_string(vm.year) + "; var calMonth=" + std::to_string(vm.month) +
-         ";var initialStatusFingerprint=" + common::script_safe(common::json_string(fingerprint)) + ";</script>\n";
+         ";var initialStatusFingerprint=" + common::script_safe(common::json_string(fingerprint)) +
+         ";var initialRevision=" + std::to_string(revision) + ";</script>\n";
 }
 
 // Room for the cards: each member's texts once for the search attribute, the
@@ -167,7 +171,7 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   }
 
   std::string side_panel = render_calendar_panel(schedule_items, vm.year, vm.month, today);
-  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, page_rows.fingerprint);
+  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, page_rows.fingerprint, page_rows.revision);
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token, card_keys);
 

@@ -10,8 +10,8 @@ namespace dashboard::server {
 std::filesystem::path write_html(const common::Settings& settings, bool open_browser) {
   const std::filesystem::path& path = settings.DASHBOARD_HTML_PATH;
   platform::create_parent_dirs(path);
-  std::string page = render_page_in_turn(settings, "", std::nullopt);
-  platform::replace_file(path, page, false);
+  Page page = render_page_in_turn(settings, "", std::nullopt);
+  platform::replace_file(path, *page, false);
   if (open_browser && path.is_absolute()) platform::open_with_default_app(platform::file_url(path));
   return path;
 }

@@ -6,6 +6,7 @@
 
 #include <boost/beast/core/string.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "server/query_string.hpp"
 #include "server/render_gate.hpp"
 #include "server/request_head.hpp"
+#include "server/watcher_state.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
@@ -142,6 +144,19 @@ std::string document_text_reply(const common::Settings& settings, const std::opt
   // A long Korean text is half its size without \u escapes; the writer
   // replaces bytes that are not UTF-8.
   return common::json_text(reply, common::JsonChars::as_is);
+}
+
+// What the page polls: the two values it embeds at render time, read
+// together, and the document watcher's state; `watcher` is null while no
+// readable state file is there.
+std::string watch_reply(const common::Settings& settings) {
+  store::Freshness freshness = store::read_freshness(settings.DB_PATH);
+  common::Json reply = common::Json::object();
+  reply["fingerprint"] = freshness.fingerprint;
+  reply["revision"] = freshness.revision;
+  std::optional<WatcherState> watcher = read_watcher_state(watcher_state_path(settings));
+  reply["watcher"] = watcher ? watcher_state_json(*watcher, std::chrono::system_clock::now()) : common::Json(nullptr);
+  return common::json_text(reply, common::JsonChars::ascii_only);
 }
 
 // The image objects passed on to the chat turn: only objects whose base64 is
@@ -353,12 +368,16 @@ void DashboardHandler::do_GET() {
   const common::Settings& settings = config_.settings;
 
   if (path == "/" || path == "/dashboard.html") {
-    std::string page = render_page_in_turn(settings, config_.page_token, query_param(query, "month"));
-    send(200, page);
+    // The page may be shared with other requests; this one holds it only
+    // while its client reads it.
+    Page page = render_page_in_turn(settings, config_.page_token, query_param(query, "month"));
+    send(200, *page);
   } else if (path == "/api/status") {
     common::Json reply = common::Json::object();
     reply["fingerprint"] = store::status_fingerprint(settings.DB_PATH);
     send_json(200, common::json_text(reply, common::JsonChars::ascii_only));
+  } else if (path == "/api/watch") {
+    send_json(200, watch_reply(settings));
   } else if (path == "/open") {
     auto file = query_param(query, "path");
     if (file && comes_from_own_origin() && store::is_registered_path(settings.DB_PATH, *file)) {

@@ -1,6 +1,7 @@
 // Connection scope and schema. The schema only grows: an older file gets the two
-// added columns, and a file without the full-text index gets it filled from all
-// existing rows in the same transaction as the operation.
+// added columns, the revision counter and its trigger, and a file without the
+// full-text index gets it filled from all existing rows in the same transaction
+// as the operation.
 #include "store/connection.hpp"
 
 #include <sqlite3.h>
@@ -37,9 +38,22 @@ void apply_schema(SQLite::Database& db, bool& needs_rebuild) {
       "backup_path TEXT)");
   add_column(db, "detail", "detail TEXT");
   add_column(db, "fields_json", "fields_json TEXT");
+  bool has_revision_table = false;
+  bool has_revision_trigger = false;
   {
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'documents_fts'");
-    needs_rebuild = !q.executeStep();
+    // One look at the catalogue for what only some files lack, so that a file
+    // holding all of it is spared two more statements on every connection.
+    SQLite::Statement q(db,
+                        "SELECT type, name FROM sqlite_master WHERE name IN "
+                        "('documents_fts', 'documents_revision', 'documents_revision_au')");
+    needs_rebuild = true;
+    while (q.executeStep()) {
+      const std::string type = q.getColumn(0).getString();
+      const std::string name = q.getColumn(1).getString();
+      if (type == "table" && name == "documents_fts") needs_rebuild = false;
+      if (type == "table" && name == "documents_revision") has_revision_table = true;
+      if (type == "trigger" && name == "documents_revision_au") has_revision_trigger = true;
+    }
   }
   db.exec(
       "CREATE VIRTUAL TABLE IF NOT EXISTS documents_fts USING fts5("
@@ -58,6 +72,24 @@ void apply_schema(SQLite::Database& db, bool& needs_rebuild) {
       "VALUES ('delete', old.id, old.filename, old.summary, old.detail); "
       "INSERT INTO documents_fts(rowid, filename, summary, detail) "
       "VALUES (new.id, new.filename, new.summary, new.detail); END");
+  // The revision counts the changes of rows in place (a re-analysis, a status
+  // set later), which the fingerprint of count and newest time never sees. It
+  // lives in the file, so every program that updates a row bumps it, whatever
+  // code it runs. An update that leaves the row as it was changes nothing the
+  // page shows and leaves the count alone.
+  if (!has_revision_table) {
+    db.exec("CREATE TABLE IF NOT EXISTS documents_revision (id INTEGER PRIMARY KEY, revision INTEGER NOT NULL)");
+  }
+  if (!has_revision_trigger) {
+    db.exec(
+        "CREATE TRIGGER IF NOT EXISTS documents_revision_au AFTER UPDATE ON documents "
+        "WHEN old.id IS NOT new.id OR old.filename IS NOT new.filename OR old.processed_at IS NOT new.processed_at "
+        "OR old.status IS NOT new.status OR old.summary IS NOT new.summary "
+        "OR old.converted_path IS NOT new.converted_path OR old.backup_path IS NOT new.backup_path "
+        "OR old.detail IS NOT new.detail OR old.fields_json IS NOT new.fields_json BEGIN "
+        "INSERT INTO documents_revision (id, revision) VALUES (1, 1) "
+        "ON CONFLICT (id) DO UPDATE SET revision = revision + 1; END");
+  }
 }
 
 std::optional<std::string> optional_text(const SQLite::Column& c) {

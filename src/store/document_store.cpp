@@ -106,6 +106,20 @@ std::vector<DocumentRow> read_rows_by_id(SQLite::Database& c, const std::vector<
   return rows;
 }
 
+std::string fingerprint_of(SQLite::Database& c) {
+  SQLite::Statement q(c, "SELECT COUNT(*), MAX(processed_at) FROM documents");
+  q.executeStep();
+  std::string fingerprint = std::to_string(q.getColumn(0).getInt64()) + ":";
+  const SQLite::Column latest = q.getColumn(1);
+  if (!latest.isNull()) fingerprint.append(column_bytes(latest));
+  return fingerprint;
+}
+
+long long revision_of(SQLite::Database& c) {
+  SQLite::Statement q(c, "SELECT revision FROM documents_revision WHERE id = 1");
+  return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>> STATUS_LABELS = {
@@ -275,6 +289,7 @@ PageRows read_page_rows(const std::filesystem::path& db, int limit) {
     }
     page.counts["total"] = total;
     page.fingerprint = std::to_string(total) + ":" + tally.latest;
+    page.revision = revision_of(c);
   });
   return page;
 }
@@ -308,14 +323,17 @@ std::map<std::string, long long> counts(const std::filesystem::path& db) {
 
 std::string status_fingerprint(const std::filesystem::path& db) {
   std::string fingerprint;
-  with_connection(db, [&](SQLite::Database& c) {
-    SQLite::Statement q(c, "SELECT COUNT(*), MAX(processed_at) FROM documents");
-    q.executeStep();
-    fingerprint = std::to_string(q.getColumn(0).getInt64()) + ":";
-    const SQLite::Column latest = q.getColumn(1);
-    if (!latest.isNull()) fingerprint.append(static_cast<const char*>(latest.getBlob()), static_cast<std::size_t>(latest.getBytes()));
-  });
+  with_connection(db, [&](SQLite::Database& c) { fingerprint = fingerprint_of(c); });
   return fingerprint;
+}
+
+Freshness read_freshness(const std::filesystem::path& db) {
+  Freshness freshness;
+  with_connection(db, [&](SQLite::Database& c) {
+    freshness.fingerprint = fingerprint_of(c);
+    freshness.revision = revision_of(c);
+  });
+  return freshness;
 }
 
 bool is_registered_path(const std::filesystem::path& db, std::string_view path) {

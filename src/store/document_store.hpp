@@ -111,11 +111,23 @@ struct PageRows {
   std::vector<DocumentRow> rows;
   std::map<std::string, long long> counts;
   std::string fingerprint;
+  long long revision = 0;  // as in Freshness below
 };
 PageRows read_page_rows(const std::filesystem::path& db, int limit = 300);
 
 // "<row count>:<greatest processed_at>", "0:" for an empty table.
 std::string status_fingerprint(const std::filesystem::path& db);
+
+// What a page that polls compares with what it was rendered at, read together
+// from one state of the file: the fingerprint, and the revision, which counts
+// the updates that changed a row in place (any column of any row; 0 before the
+// first), by a counter the file keeps for every program that writes it.
+// Additions and deletions leave the revision alone; they change the fingerprint.
+struct Freshness {
+  std::string fingerprint;
+  long long revision = 0;
+};
+Freshness read_freshness(const std::filesystem::path& db);
 
 // True iff some row's backup_path or converted_path equals `path` byte for
 // byte; an empty path is false without opening the database.

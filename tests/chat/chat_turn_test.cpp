@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chat/chat_state.hpp"
+#include "chat/error_hint.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
@@ -222,6 +223,30 @@ TEST_F(ChatTurnTest, BackendFailureLeavesTheHistoryAsItWas) {
   EXPECT_EQ(reply["ok"], false);
   EXPECT_NE(reply["error"].get<std::string>().find("CLI 호출 실패(종료 코드 3): boom"), std::string::npos);
   EXPECT_EQ(history_bytes(), before);
+}
+
+// A known English error keeps its text as the backend gave it, and gains
+// the Korean hint after it; an error of no known kind gains no key.
+TEST_F(ChatTurnTest, AKnownErrorGainsAHintAfterTheUnchangedError) {
+  testing::FakeApiServer api;
+  const std::string body = "{\"error\":{\"message\":\"Incorrect API key provided: sk-****abcd.\","
+                           "\"type\":\"invalid_request_error\",\"code\":\"invalid_api_key\"}}";
+  api.set_reply(testing::json_reply(body, 401));
+  settings.chat.CHAT_BACKEND = "api";
+  settings.chat.API_KEY = "sk-wrong";
+  settings.chat.API_BASE_URL = api.url("/v4/chat/completions");
+  Json reply = send("질문");
+  const std::optional<std::string> hint = error_hint("API 오류 401: " + body);
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(common::json_text(reply, common::JsonChars::as_is),
+            common::json_text(Json{{"ok", false}, {"error", "API 오류 401: " + body}, {"hint", *hint}},
+                              common::JsonChars::as_is));
+
+  settings.chat.CHAT_BACKEND = "cli";
+  testing::write_text(dir / "fail", "");
+  reply = send("질문");
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_FALSE(reply.contains("hint")) << reply.dump();
 }
 
 TEST_F(ChatTurnTest, ThirdTurnIsBusyWhileTwoWaitAndOverlappingTurnsAreBothKept) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
@@ -226,8 +227,21 @@ TEST_F(PageTest, CorrectedDeadlinesReachCalendarAndExport) {
 
 TEST_F(PageTest, VariablesCarryTheViewMonthWithoutLeadingZeros) {
   std::string p = page("2026-09");
-  EXPECT_NE(p.find("<script>var calYear=2026; var calMonth=9;var initialStatusFingerprint=\"0:\";</script>"),
+  EXPECT_NE(p.find("<script>var calYear=2026; var calMonth=9;var initialStatusFingerprint=\"0:\";"
+                   "var initialRevision=0;</script>"),
             std::string::npos);
+}
+
+// The page carries the revision it was rendered at beside the fingerprint:
+// an analysis written into a shown row changes the one and not the other.
+TEST_F(PageTest, EmbeddedRevisionFollowsUpdatesInPlace) {
+  record("a.hwp");
+  const std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
+  EXPECT_TRUE(contains(page(), "var initialRevision=0;"));
+  ASSERT_EQ(store::update_analysis(settings.DB_PATH, "a.hwp", "ok", std::string("다시 요약"), std::nullopt), 1);
+  ASSERT_EQ(store::update_fields(settings.DB_PATH, "a.hwp", "{\"kind\": \"공문\"}"), 1);
+  std::string p = page();
+  EXPECT_TRUE(contains(p, "var initialStatusFingerprint=" + common::json_string(fingerprint) + ";var initialRevision=2;"));
 }
 
 TEST_F(PageTest, UnreadableDatabaseFailsTheRender) {

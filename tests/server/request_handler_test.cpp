@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "server/render_gate.hpp"
+#include "server/watcher_state.hpp"
 #include "store/document_store.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
@@ -47,6 +54,10 @@ TEST_F(HandlerTest, RoutesAnswerWithTheirExactHeads) {
       {"/dashboard.html", "HTTP/1.0 200 OK", "text/html; charset=utf-8", "*"},
       {"/api/status", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
       {"/api/status?x=1", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "{\"fingerprint\": \"0:\"}"},
+      {"/api/watch", "HTTP/1.0 200 OK", "application/json; charset=utf-8",
+       "{\"fingerprint\": \"0:\", \"revision\": 0, \"watcher\": null}"},
+      {"/api/watch?t=17", "HTTP/1.0 200 OK", "application/json; charset=utf-8", "*"},
+      {"/api/watch/", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
       {"/open", "HTTP/1.0 204 No Content", "text/html; charset=utf-8", ""},
       {"/DASHBOARD.HTML", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
       {"/index.html", "HTTP/1.0 404 Not Found", "text/plain; charset=utf-8", "Not Found"},
@@ -75,6 +86,60 @@ TEST_F(HandlerTest, StatusFingerprintFollowsTheDatabase) {
   std::string fingerprint = store::status_fingerprint(server.settings().DB_PATH);
   EXPECT_EQ(r.body, "{\"fingerprint\": \"" + fingerprint + "\"}");
   EXPECT_EQ(fingerprint.rfind("1:", 0), 0u);
+}
+
+// The page's poll: the fingerprint and the revision from one read, and the
+// watcher's state file as it stands: none, a watcher that runs (this
+// process, with a fresh heartbeat), one that stopped, a file that is broken.
+// Only a loopback Host is served, and no token is asked for.
+TEST_F(HandlerTest, WatchCarriesFingerprintRevisionAndTheWatchersState) {
+  const auto& settings = server.settings();
+  store::NewDocument doc;
+  doc.filename = "공문.hwp";
+  doc.status = "analyzing";
+  store::record_document(settings.DB_PATH, doc);
+  const std::string fingerprint = store::status_fingerprint(settings.DB_PATH);
+  ASSERT_EQ(store::update_analysis(settings.DB_PATH, "공문.hwp", "ok", std::string("요약"), std::nullopt), 1);
+  const std::string freshness = "{\"fingerprint\": \"" + fingerprint + "\", \"revision\": 1, ";
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": null}");
+  EXPECT_NE(get("/").body.find("var initialStatusFingerprint=\"" + fingerprint + "\";var initialRevision=1;"),
+            std::string::npos)
+      << "the page embeds what the poll compares with";
+
+  const std::filesystem::path file = watcher_state_path(settings);
+  WatcherState state;
+  state.pid = platform::current_process_id();
+  state.started_at = common::local_iso_timestamp();
+  state.heartbeat = state.started_at;
+  state.folders = {"/home/교사/Downloads"};
+  state.ai_on = true;
+  state.ai_why = "claude";
+  state.waiting_new = 1;
+  state.waiting_backlog = 4;
+  state.analysing = "안내.hwp";
+  state.last_arrival = state.started_at;
+  write_watcher_state(file, state);
+  const std::string rest = "\"folders\": [\"/home/\\uad50\\uc0ac/Downloads\"], \"ai_on\": true, \"ai_why\": "
+                           "\"claude\", \"waiting_new\": 1, \"waiting_backlog\": 4, \"analysing\": "
+                           "\"\\uc548\\ub0b4.hwp\", \"last_arrival\": \"" + state.last_arrival + "\"}}";
+  auto r = get("/api/watch");
+  expect_three_headers(r, "application/json; charset=utf-8");
+  EXPECT_EQ(r.body, freshness + "\"watcher\": {\"running\": true, " + rest);
+
+  state.heartbeat = "2000-01-01T00:00:00";
+  write_watcher_state(file, state);
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": {\"running\": false, " + rest);
+
+  testing::write_text(file, "{\"pid\": 12, \"heart");
+  EXPECT_EQ(get("/api/watch").body, freshness + "\"watcher\": null}");
+  EXPECT_EQ(get("/api/status").body, "{\"fingerprint\": \"" + fingerprint + "\"}") << "the old poll is untouched";
+
+  for (const std::string host : {"evil.example", "127.0.0.1:1"}) {
+    SCOPED_TRACE(host);
+    r = send_raw(server.port(), "GET /api/watch HTTP/1.0\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body, "Forbidden");
+  }
 }
 
 TEST_F(HandlerTest, MonthParameterChoosesTheCalendarMonth) {
@@ -376,6 +441,66 @@ TEST_F(HandlerTest, BrokenDatabaseDropsTheRequestOnly) {
                                                    {std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN}))
                   .closed_without_reply);
   EXPECT_EQ(get("/favicon.ico").status, 404);
+}
+
+// A connection that delivers one request and whose client does not read the
+// response until the test lets it: its write waits.
+class UnreadConnection : public Connection {
+ public:
+  UnreadConnection(std::string request, std::shared_future<void> read_from) : request_(std::move(request)), read_from_(std::move(read_from)) {}
+  std::size_t read_some(char* buffer, std::size_t n) override {
+    std::size_t k = std::min(n, request_.size());
+    request_.copy(buffer, k);
+    request_.erase(0, k);
+    return k;
+  }
+  void write_all(std::string_view head, std::string_view body) override {
+    writing.set_value();
+    read_from_.wait();
+    written = std::string(head) + std::string(body);
+  }
+  std::promise<void> writing;
+  std::string written;
+
+ private:
+  std::string request_;
+  std::shared_future<void> read_from_;
+};
+
+// Clients that never read their pages, one more than there are render slots,
+// each with a page of its own: every render is done and only the writes wait,
+// so the next page request is rendered and answered at once.
+TEST(SlowReaders, HoldNoRenderSlot) {
+  testing::TempDir dir;
+  ServerConfig config{common::Settings::in_directory(dir / "state"), testing::TEST_TOKEN};
+  store::NewDocument doc;
+  doc.filename = "a.hwp";
+  doc.status = "ok";
+  store::record_document(config.settings.DB_PATH, doc);
+  auto request = [](const std::string& target) { return "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:8787\r\n\r\n"; };
+
+  std::promise<void> let_read;
+  std::shared_future<void> read_from = let_read.get_future().share();
+  std::vector<std::unique_ptr<UnreadConnection>> unread;
+  std::vector<std::future<void>> handlers;
+  for (std::size_t i = 0; i <= render_slots(); ++i) {
+    unread.push_back(std::make_unique<UnreadConnection>(request("/?month=2026-0" + std::to_string(i + 1)), read_from));
+    UnreadConnection& connection = *unread.back();
+    std::future<void> writing = connection.writing.get_future();
+    handlers.push_back(std::async(std::launch::async, [&config, &connection] { DashboardHandler(config, connection, 8787).handle(); }));
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "page " << i << " was never rendered";
+  }
+
+  std::promise<void> at_once;
+  at_once.set_value();
+  UnreadConnection reader(request("/"), at_once.get_future().share());
+  auto answered = std::async(std::launch::async, [&] { DashboardHandler(config, reader, 8787).handle(); });
+  EXPECT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a slow reader holds a slot";
+  let_read.set_value();
+  answered.get();
+  for (auto& handler : handlers) handler.get();
+  EXPECT_NE(reader.written.find("a.hwp"), std::string::npos);
+  for (const auto& connection : unread) EXPECT_EQ(connection->written.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
 }
 
 }  // namespace

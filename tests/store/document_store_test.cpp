@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/paths.hpp"
@@ -65,6 +66,10 @@ TEST_F(StoreTest, OlderSevenColumnFileGainsColumnsAndAnIndexOfItsRows) {
   EXPECT_EQ(raw_count("SELECT rowid FROM documents_fts WHERE documents_fts MATCH '\"체험학습\"'"), 1);
   // A second connection neither rebuilds nor fails on the existing columns.
   EXPECT_EQ(status_fingerprint(db), "2:2026-09-02T10:00:00");
+  // It has a revision too, which its first update in place starts counting.
+  EXPECT_EQ(read_freshness(db).revision, 0);
+  EXPECT_EQ(update_analysis(db, "old.hwp", "ok", std::string("다시 요약"), std::nullopt), 1);
+  EXPECT_EQ(read_freshness(db).revision, 1);
 }
 
 // A file that holds every object of the schema skips the schema steps; one
@@ -80,9 +85,11 @@ TEST_F(StoreTest, AFileMissingAnyObjectOfTheSchemaGetsItBack) {
       {"update trigger", "DROP TRIGGER documents_fts_au"},
       {"index table", "DROP TABLE documents_fts"},
       {"index table and triggers", "DROP TABLE documents_fts; DROP TRIGGER documents_fts_ai"},
+      {"revision trigger", "DROP TRIGGER documents_revision_au"},
+      {"revision table", "DROP TABLE documents_revision"},
       {"column fields_json",
        "DROP TRIGGER documents_fts_ai; DROP TRIGGER documents_fts_ad; DROP TRIGGER documents_fts_au; "
-       "DROP TABLE documents_fts; ALTER TABLE documents DROP COLUMN fields_json"},
+       "DROP TRIGGER documents_revision_au; DROP TABLE documents_fts; ALTER TABLE documents DROP COLUMN fields_json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,9 +100,14 @@ TEST_F(StoreTest, AFileMissingAnyObjectOfTheSchemaGetsItBack) {
     EXPECT_EQ(raw_count("SELECT COUNT(*) FROM pragma_table_info('documents')"), 9);
     EXPECT_EQ(raw_count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'documents_fts_%'"), 3);
     EXPECT_EQ(raw_count("SELECT rowid FROM documents_fts WHERE documents_fts MATCH '\"체험학습\"'"), 1);
-    // The restored triggers keep the index in step with later writes.
+    EXPECT_EQ(raw_count("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('documents_revision', "
+                        "'documents_revision_au')"), 2);
+    // The restored triggers keep the index and the revision in step with later writes.
     record_document(db, {"b.hwp", "ok", std::string("방과후학교 운영")});
     EXPECT_EQ(raw_count("SELECT COUNT(*) FROM documents_fts WHERE documents_fts MATCH '\"방과후학교\"'"), 1);
+    const long long before = read_freshness(db).revision;
+    EXPECT_EQ(update_fields(db, "b.hwp", "{}"), 1);
+    EXPECT_EQ(read_freshness(db).revision, before + 1);
   }
 }
 
@@ -182,6 +194,62 @@ TEST_F(StoreTest, FingerprintChangesWithRowsNotWithUpdates) {
   EXPECT_NE(two, before);
   delete_by_filenames(db, {"a.hwp"});
   EXPECT_NE(status_fingerprint(db), two);
+}
+
+// The revision counts every update that changes a row in place, whichever
+// writer makes it (another program's plain SQL included), and nothing else:
+// not an addition, a deletion, an update that matches no row, or one that
+// writes what the row already holds. It is read with the fingerprint, which
+// none of the updates changes.
+TEST_F(StoreTest, RevisionCountsTheUpdatesThatChangeARow) {
+  EXPECT_EQ(read_freshness(db).revision, 0);
+  NewDocument doc;
+  doc.filename = "a.hwp";
+  doc.status = "analyzing";
+  doc.summary = "규칙으로 읽은 요약";
+  doc.backup_path = "/state/originals/a.hwp";
+  record_document(db, doc);
+  doc.filename = "b.hwp";
+  doc.backup_path.reset();
+  record_document(db, doc);
+  const std::string fingerprint = read_freshness(db).fingerprint;
+  EXPECT_EQ(fingerprint, status_fingerprint(db));
+  EXPECT_EQ(read_freshness(db).revision, 0) << "additions do not count";
+
+  const struct {
+    const char* name;
+    std::function<int()> update;
+    int changed;
+    long long bump;
+  } cases[] = {
+      {"fields", [&] { return update_fields(db, "a.hwp", "{\"kind\": \"공문\"}"); }, 1, 1},
+      {"the same fields again", [&] { return update_fields(db, "a.hwp", "{\"kind\": \"공문\"}"); }, 1, 0},
+      {"a re-analysis",
+       [&] { return update_analysis(db, "a.hwp", "ai_failed", std::string("규칙으로 읽은 요약"), std::string("{}")); }, 1, 1},
+      {"status of a processing", [&] { return update_status_of_processing(db, "/state/originals/a.hwp", "analyzing"); }, 1, 1},
+      {"analysis of a processing",
+       [&] {
+         return update_analysis_of_processing(db, "/state/originals/a.hwp", "ok", std::string("AI 요약"), std::string("{}"));
+       },
+       1, 1},
+      {"fields of a processing",
+       [&] { return update_fields_of_processing(db, "/state/originals/a.hwp", "{\"deadlines\": []}"); }, 1, 1},
+      {"detail only", [&] { return update_analysis(db, "a.hwp", "ok", std::string("AI 요약"), std::string("{\"deadlines\": []}"), std::string("본문")); }, 1, 1},
+      {"no row of the name", [&] { return update_fields(db, "missing.hwp", "{}"); }, 0, 0},
+      {"another program's SQL", [&] {
+         raw_exec("UPDATE documents SET summary = '다른 요약' WHERE filename = 'b.hwp'");
+         return 1;
+       }, 1, 1},
+      {"a deletion", [&] { return delete_by_filenames(db, {"b.hwp"}); }, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long before = read_freshness(db).revision;
+    EXPECT_EQ(c.update(), c.changed);
+    EXPECT_EQ(read_freshness(db).revision, before + c.bump);
+  }
+  EXPECT_EQ(read_freshness(db).revision, 7);
+  EXPECT_EQ(read_page_rows(db).revision, 7);
 }
 
 TEST_F(StoreTest, DeletionRemovesEveryRowOfEachNameAndItsIndexEntries) {

@@ -216,6 +216,8 @@ std::optional<long long> boot_time() {
 
 }  // namespace
 
+long long current_process_id() { return static_cast<long long>(::getpid()); }
+
 std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid) {
   if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

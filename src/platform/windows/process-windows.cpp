@@ -252,6 +252,8 @@ std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }
 
 std::string shell_word(std::string_view text) { return cmd_word(text); }
 
+long long current_process_id() { return static_cast<long long>(::GetCurrentProcessId()); }
+
 std::optional<std::chrono::system_clock::time_point> process_start_time(long long pid) {
   if (pid <= 0 || pid > 0xFFFFFFFFLL) return std::nullopt;
   UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
