@@ -92,7 +92,7 @@ std::optional<std::vector<std::string>> spine_sections(const ZipArchive& zip, Bu
     std::string_view id = ref.attribute("idref").value();
     for (pugi::xml_node item : manifest.children()) {
       if (local_name(item) != "item" || id != item.attribute("id").value()) continue;
-      std::string href = item.attribute("href").value();
+      std::string href = package_name(item.attribute("href").value());
       // Package-relative in Hancom's files; relative to Contents/ is the OPF rule.
       if (!section_number(href) && section_number("Contents/" + href)) href = "Contents/" + href;
       if (section_number(href) && zip.contains(href)) sections.push_back(href);

@@ -379,7 +379,8 @@ std::string hwpx_section(std::string_view body) {
 }
 
 std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& sections,
-                       const std::vector<std::string>& spine) {
+                       const std::vector<std::string>& spine, char separator) {
+  const std::string contents = std::string("Contents") + separator;
   std::vector<std::pair<std::string, std::string>> entries{{"mimetype", "application/hwp+zip"}};
   if (!spine.empty()) {
     std::string items, refs;
@@ -388,13 +389,13 @@ std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& s
       items += "<opf:item id=\"" + id + "\" href=\"" + spine[i] + "\" media-type=\"application/xml\"/>";
       refs += "<opf:itemref idref=\"" + id + "\" linear=\"yes\"/>";
     }
-    entries.emplace_back("Contents/content.hpf",
+    entries.emplace_back(contents + "content.hpf",
                          R"(<?xml version="1.0" encoding="UTF-8"?><opf:package xmlns:opf="http://www.idpf.org/2007/opf/">)"
                          "<opf:manifest><opf:item id=\"header\" href=\"Contents/header.xml\" media-type=\"application/xml\"/>" +
                              items + "</opf:manifest><opf:spine><opf:itemref idref=\"header\"/>" + refs +
                              "</opf:spine></opf:package>");
   }
-  entries.emplace_back("Contents/header.xml", "<hh:head xmlns:hh=\"http://www.hancom.co.kr/hwpml/2011/head\"/>");
+  entries.emplace_back(contents + "header.xml", "<hh:head xmlns:hh=\"http://www.hancom.co.kr/hwpml/2011/head\"/>");
   for (const auto& section : sections) entries.push_back(section);
   return build_zip(entries);
 }

@@ -78,9 +78,11 @@ std::string build_repeated_zip(const std::vector<std::pair<std::string, Repeated
 std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // An HWPX package: mimetype, content.hpf whose spine lists `spine` (hrefs),
-// and the given section files; no content.hpf when `spine` is empty.
+// and the given section files; no content.hpf when `spine` is empty. The
+// package's own entries (content.hpf, header.xml) are named with
+// `separator` between folder and file, as some writers name them with `\`.
 std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& sections,
-                       const std::vector<std::string>& spine);
+                       const std::vector<std::string>& spine, char separator = '/');
 
 // A section's XML around `body` (hp:p elements), with the 2011 namespaces.
 std::string hwpx_section(std::string_view body);
