@@ -1,6 +1,6 @@
 // The HWPX reader's rules, each on a package made for it: the mimetype, the
 // spine's order and the numeric fallback, entries named with backslashes, the
-// characters of hp:t, objects' paragraphs after their own, a
+// characters of hp:t and 덧말, objects' paragraphs after their own, a
 // password-protected package, and the hostile
 // forms: an entry that expands past the limit, XML nested too deep, trees,
 // directories and texts that would take more memory than the limit.
@@ -83,6 +83,34 @@ TEST(HwpxReader, TextElementsAndObjectsInReadingOrder) {
   Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(body)}}, {"Contents/section0.xml"}));
   ASSERT_EQ(r.status, Status::ok) << r.reason;
   EXPECT_EQ(r.text, "가\t나\n다 라 마-바<사>\n앞뒤 끝\n칸\n둘\n셋\n각주\n\n새 형식\n\n마지막");
+}
+
+std::string dutmal(std::string_view base, std::string_view note) {
+  return R"(<hp:dutmal posType="TOP" szRatio="50" option="0" styleIDRef="0" align="CENTER"><hp:mainText>)" +
+         std::string(base) + "</hp:mainText><hp:subText>" + std::string(note) + "</hp:subText></hp:dutmal>";
+}
+
+// A 덧말 stands in its run among the texts: its base, then its note in
+// parentheses, before the objects of its paragraph.
+TEST(HwpxReader, ARubyTextIsItsBaseThenItsNote) {
+  const std::string cell = "<hp:tbl><hp:tr><hp:tc><hp:subList>" + p(t("칸")) + "</hp:subList></hp:tc></hp:tr></hp:tbl>";
+  const struct {
+    const char* what;
+    std::string body;
+    const char* text;
+  } cases[] = {
+      {"between texts", p(t("훈련은 ") + dutmal("팀단위 훈련", "전술훈련 30% + 현지훈련 20%") + t("으로 한다.")),
+       "훈련은 팀단위 훈련(전술훈련 30% + 현지훈련 20%)으로 한다."},
+      {"without a note", p(t("가") + dutmal("본말", "") + t("나")), "가본말나"},
+      {"in a run of its own", "<hp:p><hp:run>" + t("가") + "</hp:run><hp:run>" + dutmal("漢字", "한자") + "</hp:run></hp:p>",
+       "가漢字(한자)"},
+      {"after a table in its run", p(t("가") + cell + dutmal("본말", "덧말")), "가본말(덧말)\n칸"},
+  };
+  for (const auto& c : cases) {
+    Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(c.body)}}, {}));
+    ASSERT_EQ(r.status, Status::ok) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.text, c.text) << c.what;
+  }
 }
 
 TEST(HwpxReader, WhatIsNoHwpxPackageSaysSo) {

@@ -188,6 +188,22 @@ std::u16string hwp_control(char16_t code) {
   return std::u16string{code, u'l', u'b', u't', u' ', 0, 0, code};
 }
 
+std::string hwp_control_header(std::uint16_t level, std::string_view id, std::string_view data) {
+  std::string reversed(id.rbegin(), id.rend());
+  return hwp_record(71, level, reversed + std::string(data));
+}
+
+std::string hwp_ruby_header(std::uint16_t level, std::u16string_view base, std::u16string_view note) {
+  std::string data;
+  for (std::u16string_view text : {base, note}) {
+    data += utf16le(std::u16string{static_cast<char16_t>(text.size())});
+    data += utf16le(text);
+  }
+  std::string rest(20, '\0');
+  put_u32(rest, 4, 50);  // the note at half the base's size
+  return hwp_control_header(level, "tdut", data + rest);
+}
+
 namespace {
 
 // One part of a deflate stream: Z_FULL_FLUSH ends it on a byte boundary with

@@ -40,6 +40,12 @@ std::string utf16le(std::u16string_view text);
 std::string hwp_paragraph(std::uint16_t level, std::u16string_view text);
 // An inline or extended control of eight units, as PARA_TEXT holds it.
 std::u16string hwp_control(char16_t code);
+// A control's CTRL_HEADER at `level`: its id ("tdut"), stored as HWP stores
+// it, the four letters' number in little-endian order, then `data`.
+std::string hwp_control_header(std::uint16_t level, std::string_view id, std::string_view data = "");
+// The CTRL_HEADER of a 덧말: the base and the note, each a length and UTF-16
+// units, then its place, size, option, style and alignment.
+std::string hwp_ruby_header(std::uint16_t level, std::u16string_view base, std::u16string_view note);
 
 // HWP's FileHeader stream: the signature, version major.minor.3.0, `flags`.
 std::string hwp_file_header(std::uint32_t flags, std::uint8_t major = 5, std::uint8_t minor = 0);
