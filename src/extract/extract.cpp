@@ -128,6 +128,17 @@ void fail_corrupt(std::string_view detail) {
   throw Failure(Status::failed, std::string(REASON_CORRUPT) + " (" + std::string(detail) + ")");
 }
 
+void append_ruby(std::string& out, Hold& hold, Budget& budget, std::string_view base, std::string_view note) {
+  const bool noted = !note.empty();
+  budget.add_output(common::count_code_points(base) + (noted ? common::count_code_points(note) + 2 : 0));
+  reserve_held(out, out.size() + base.size() + (noted ? note.size() + 2 : 0), hold);
+  out += base;
+  if (!noted) return;
+  out += '(';
+  out += note;
+  out += ')';
+}
+
 Result extract_bytes(std::string_view bytes, std::string_view name, const Options& options) {
   try {
     return extract_input(Input{bytes, name, {}, &options});

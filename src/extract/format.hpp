@@ -48,6 +48,12 @@ inline constexpr std::string_view REASON_ENCRYPTED = "암호가 걸린 문서입
 // "파일이 손상되었습니다 (<detail>)": the detail tells a maintainer where.
 [[noreturn]] void fail_corrupt(std::string_view detail);
 
+// A 덧말 (ruby text) as every reader writes it, so that the HWP and HWPX of one
+// document agree: the base, then its note in parentheses when it has one, as
+// "팀단위 훈련(전술훈련 30% + 현지훈련 20%)". The characters count against
+// `budget` before they are copied into `out`, whose memory `hold` holds.
+void append_ruby(std::string& out, Hold& hold, Budget& budget, std::string_view base, std::string_view note);
+
 bool sniff_hwp(std::string_view head);
 RawText read_hwp(const Input& input, Budget& budget);
 

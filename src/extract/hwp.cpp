@@ -4,7 +4,8 @@
 // records. Every PARA_HEADER starts a line; its PARA_TEXT fills it. A
 // control's own text (table cells, text boxes, notes, headers and footers)
 // is stored as paragraphs nested after its paragraph's records, so reading
-// the records in order gives each paragraph's text, then what it holds.
+// the records in order gives each paragraph's text, then what it holds. A
+// 덧말's text, in its control's header, goes where the control stood.
 #include <algorithm>
 #include <charconv>
 
@@ -13,6 +14,7 @@
 #include "extract/hwp_distribution.hpp"
 #include "extract/hwp_record_stream.hpp"
 #include "extract/hwp_records.hpp"
+#include "extract/hwp_ruby.hpp"
 
 namespace dashboard::extract {
 namespace {
@@ -86,12 +88,15 @@ std::string section_stream(const CompoundFile& file, std::uint32_t section, bool
 }
 
 void append_section_text(RawText& raw, RecordStream& records, Budget& budget) {
+  const std::size_t from = raw.text.size();
+  HwpRubyTexts rubies(budget);
   HwpRecordHeader record;
   std::size_t count = 0;
   while (records.next(record)) {
     if (record.tag == HWPTAG_PARA_HEADER) {
       reserve_held(raw.text, raw.text.size() + 1, raw.hold);
       raw.text += '\n';
+      rubies.paragraph(record.level);
     } else if (record.tag == HWPTAG_PARA_TEXT) {
       ParagraphText paragraph;
       for (std::string_view piece = records.data_piece(); !piece.empty(); piece = records.data_piece()) {
@@ -100,9 +105,13 @@ void append_section_text(RawText& raw, RecordStream& records, Budget& budget) {
       }
       reserve_held(raw.text, raw.text.size() + ParagraphText::room(0), raw.hold);
       budget.add_output(paragraph.finish(raw.text));
+      rubies.text(record.level, paragraph.marks());
+    } else if (record.tag == HWPTAG_CTRL_HEADER) {
+      rubies.control(record.level, records);
     }
     if (++count % 4096 == 0) budget.check_time();
   }
+  rubies.place(raw.text, from, raw.hold);
 }
 
 }  // namespace

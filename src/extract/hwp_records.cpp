@@ -15,16 +15,17 @@ std::uint32_t u32(std::string_view b, std::size_t at) {
 }
 
 // What a control code below 32 stands for in PARA_TEXT.
-enum class Control { skip, tab, line_break, hyphen, space, eight_units };
+enum class Control { skip, tab, line_break, hyphen, space, mark, eight_units };
 
 Control control_of(char16_t code) {
   switch (code) {
     case 9: return Control::tab;  // an inline control whose meaning is the tab itself
     case 10: return Control::line_break;
+    case 23: return Control::mark;  // 덧말 or 글자 겹침, an extended control
     case 24: return Control::hyphen;
     case 30: case 31: return Control::space;  // 묶음 빈칸, 고정폭 빈칸
     case 0: case 13: case 25: case 26: case 27: case 28: case 29: return Control::skip;
-    default: return Control::eight_units;  // 1-8, 11, 12, 14-23: inline and extended controls
+    default: return Control::eight_units;  // 1-8, 11, 12, 14-22: inline and extended controls
   }
 }
 
@@ -54,10 +55,15 @@ char32_t pair(char16_t high, char16_t low) {
   return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (low - 0xDC00);
 }
 
-// A control's character, written when it stands for one; returns how many
-// units it takes (one, or eight with the control itself).
-std::size_t put_control(char*& at, char16_t code, std::size_t& appended) {
+// A control's character, written when it stands for one, or its mark;
+// returns how many units it takes (one, or eight with the control itself).
+std::size_t put_control(char*& at, char16_t code, std::size_t& appended, std::size_t& marks) {
   Control control = control_of(code);
+  if (control == Control::mark) {
+    *at++ = RUBY_MARK;
+    ++marks;
+    return 8;
+  }
   char plain = control == Control::tab ? '\t' : control == Control::line_break ? '\n'
                : control == Control::hyphen ? '-' : control == Control::space ? ' ' : '\0';
   if (plain != '\0') {
@@ -124,7 +130,7 @@ std::size_t ParagraphText::append(std::string& out, std::string_view piece) {
       ++appended;
     }
     if (c < 32) {
-      skip_ = put_control(at, c, appended) - 1;
+      skip_ = put_control(at, c, appended, marks_) - 1;
     } else if (is_high(c)) {
       high_ = c;
     } else {
@@ -159,7 +165,7 @@ std::size_t ParagraphText::append(std::string& out, std::string_view piece) {
   while (i < units) {
     char16_t c = unit(i);
     if (c < 32) {
-      i += put_control(at, c, appended);
+      i += put_control(at, c, appended, marks_);
       continue;
     }
     ++i;
@@ -187,7 +193,9 @@ std::size_t ParagraphText::append(std::string& out, std::string_view piece) {
 
 std::size_t ParagraphText::finish(std::string& out) {
   bool lone = high_ != 0;
+  std::size_t marks = marks_;
   *this = ParagraphText();
+  marks_ = marks;
   if (!lone) return 0;
   common::detail::append_utf8(out, common::detail::REPLACEMENT);
   return 1;

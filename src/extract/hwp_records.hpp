@@ -16,6 +16,12 @@ inline constexpr std::uint16_t HWPTAG_BEGIN = 0x010;
 inline constexpr std::uint16_t HWPTAG_DISTRIBUTE_DOC_DATA = HWPTAG_BEGIN + 12;
 inline constexpr std::uint16_t HWPTAG_PARA_HEADER = HWPTAG_BEGIN + 50;
 inline constexpr std::uint16_t HWPTAG_PARA_TEXT = HWPTAG_BEGIN + 51;
+inline constexpr std::uint16_t HWPTAG_CTRL_HEADER = HWPTAG_BEGIN + 55;
+
+// Where paragraph text held a control of code 23, a 덧말 (ruby text) or a 글자
+// 겹침 (overlapping letters), whose own text is in the control's header: a byte
+// that no text of a paragraph has, for the reader to put that text in its place.
+inline constexpr char RUBY_MARK = '\x17';
 
 struct HwpRecordHeader {
   std::uint16_t tag = 0;
@@ -41,23 +47,28 @@ bool next_record(std::string_view& rest, HwpRecord& record);
 // The text of one PARA_TEXT record's data as UTF-8, fed a piece at a time as
 // the record arrives (a unit, a surrogate pair or a control may be split
 // between pieces): tab, line break, hyphen and the two fixed spaces as the
-// characters they stand for, every other control left out, a lone surrogate
-// as U+FFFD. Fed whole or in pieces, the same data gives the same text.
+// characters they stand for, a control of code 23 as RUBY_MARK, every other
+// control left out, a lone surrogate as U+FFFD. Fed whole or in pieces, the
+// same data gives the same text.
 class ParagraphText {
  public:
   // The most bytes that append adds for a piece of `bytes` bytes.
   static constexpr std::size_t room(std::size_t bytes) { return 3 * (bytes / 2 + 2); }
-  // Appends the text of the next piece; returns the characters appended.
+  // Appends the text of the next piece; returns the characters appended,
+  // marks not counted.
   std::size_t append(std::string& out, std::string_view piece);
   // The end of the record: a high surrogate left at it becomes U+FFFD, a lone
   // last byte is dropped. Returns the characters appended (at most one, of
   // three bytes).
   std::size_t finish(std::string& out);
+  // The RUBY_MARKs appended so far, finish or not.
+  std::size_t marks() const { return marks_; }
 
  private:
   int odd_byte_ = -1;     // the first byte of a unit whose second is in the next piece
   std::size_t skip_ = 0;  // units of a control still to pass over
   char16_t high_ = 0;     // a high surrogate whose low one may begin the next piece
+  std::size_t marks_ = 0;
 };
 
 }  // namespace dashboard::extract

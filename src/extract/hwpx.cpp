@@ -3,7 +3,8 @@
 // and whose text is in hp:t elements of hp:run elements of hp:p paragraphs.
 // A paragraph gives its own text first, then the paragraphs of the objects in
 // its runs (table cells row by row, notes, headers and footers, text boxes), in
-// document order: the order the HWP reader gives for the same document.
+// document order: the order the HWP reader gives for the same document. A
+// 덧말 (hp:dutmal) is text of its run, its base and its note side by side.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -92,7 +93,7 @@ std::optional<std::vector<std::string>> spine_sections(const ZipArchive& zip, Bu
     std::string_view id = ref.attribute("idref").value();
     for (pugi::xml_node item : manifest.children()) {
       if (local_name(item) != "item" || id != item.attribute("id").value()) continue;
-      std::string href = item.attribute("href").value();
+      std::string href = package_name(item.attribute("href").value());
       // Package-relative in Hancom's files; relative to Contents/ is the OPF rule.
       if (!section_number(href) && section_number("Contents/" + href)) href = "Contents/" + href;
       if (section_number(href) && zip.contains(href)) sections.push_back(href);
@@ -170,16 +171,30 @@ class SectionWalk {
     for (pugi::xml_node run : p.children()) {
       if (local_name(run) != "run") continue;
       for (pugi::xml_node item : run.children()) {
-        if (local_name(item) == "t") text_of(item);
+        std::string_view name = local_name(item);
+        if (name == "t") text_of(item);
+        if (name == "dutmal") ruby_of(item);
       }
     }
     if (++paragraphs_ % 1024 == 0) budget_.check_time();
     for (pugi::xml_node run : p.children()) {
       if (local_name(run) != "run") continue;
       for (pugi::xml_node item : run.children()) {
-        if (local_name(item) != "t") visit(item);
+        std::string_view name = local_name(item);
+        if (name != "t" && name != "dutmal") visit(item);
       }
     }
+  }
+
+  // The base (hp:mainText) and the note (hp:subText), each the text of its
+  // element, read from the tree without a copy.
+  void ruby_of(const pugi::xml_node& dutmal) {
+    std::string_view base, note;
+    for (pugi::xml_node part : dutmal.children()) {
+      if (local_name(part) == "mainText") base = part.child_value();
+      if (local_name(part) == "subText") note = part.child_value();
+    }
+    append_ruby(out_, hold_, budget_, base, note);
   }
 
   // A text's characters count before they are copied, so that one of any

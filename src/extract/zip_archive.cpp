@@ -1,5 +1,7 @@
 // libzip over a buffer: a source that borrows the bytes, an archive opened
-// read-only, entries read through zip_fread in chunks.
+// read-only, entries read through zip_fread in chunks, and an index of the
+// entries named with `\`, which libzip's own lookup does not find by their
+// package names.
 #include "extract/zip_archive.hpp"
 
 #include <zip.h>
@@ -48,6 +50,12 @@ std::uint64_t directory_memory(std::string_view bytes) {
 
 }  // namespace
 
+std::string package_name(std::string_view name) {
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
 std::optional<ZipArchive> ZipArchive::open(std::string_view bytes, Budget& budget) {
   Hold directory(budget, directory_memory(bytes));
   zip_error_t error;
@@ -63,15 +71,58 @@ std::optional<ZipArchive> ZipArchive::open(std::string_view bytes, Budget& budge
     zip_source_free(source);
     return std::nullopt;
   }
-  return ZipArchive(archive, std::move(directory));
+  // Closes the archive should the index not fit the budget.
+  std::unique_ptr<zip_t, decltype(&zip_discard)> owned(archive, zip_discard);
+  ZipArchive opened(archive, std::move(directory), budget);
+  owned.release();
+  return opened;
+}
+
+ZipArchive::ZipArchive(struct zip* archive, Hold directory, Budget& budget)
+    : archive_(archive), directory_(std::move(directory)), backslashed_hold_(budget) {
+  // Raw names, as the archive holds them: CP949, the code page of Korean
+  // names without the UTF-8 flag, has no `\` inside a double-byte letter.
+  const zip_int64_t n = zip_get_num_entries(archive_, 0);
+  auto backslashed = [&](zip_int64_t i) -> const char* {
+    const char* raw = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    return raw != nullptr && std::string_view(raw).find('\\') != std::string_view::npos ? raw : nullptr;
+  };
+  std::uint64_t count = 0, name_bytes = 0;
+  for (zip_int64_t i = 0; i < n; ++i) {
+    if (const char* raw = backslashed(i)) {
+      ++count;
+      name_bytes += std::string_view(raw).size() + 1;
+    }
+  }
+  if (count == 0) return;
+  backslashed_hold_.set(count * sizeof(backslashed_[0]) + name_bytes);
+  backslashed_.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < n; ++i) {
+    if (const char* raw = backslashed(i)) backslashed_.emplace_back(package_name(raw), static_cast<std::uint64_t>(i));
+  }
+  // Sorted by name, then by index, so that the first of two alike is found.
+  std::sort(backslashed_.begin(), backslashed_.end());
 }
 
 ZipArchive::~ZipArchive() {
   if (archive_ != nullptr) zip_discard(archive_);
 }
 
-ZipArchive::ZipArchive(ZipArchive&& other) noexcept : archive_(other.archive_), directory_(std::move(other.directory_)) {
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept
+    : archive_(other.archive_),
+      directory_(std::move(other.directory_)),
+      backslashed_(std::move(other.backslashed_)),
+      backslashed_hold_(std::move(other.backslashed_hold_)) {
   other.archive_ = nullptr;
+}
+
+std::optional<std::uint64_t> ZipArchive::locate(std::string_view name) const {
+  zip_int64_t exact = zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_ENC_RAW);
+  if (exact >= 0) return static_cast<std::uint64_t>(exact);
+  auto it = std::lower_bound(backslashed_.begin(), backslashed_.end(), name,
+                             [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+  if (it == backslashed_.end() || it->first != name) return std::nullopt;
+  return it->second;
 }
 
 std::vector<std::string> ZipArchive::names() const {
@@ -79,21 +130,20 @@ std::vector<std::string> ZipArchive::names() const {
   zip_int64_t n = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (name != nullptr) out.emplace_back(name);
+    if (name != nullptr) out.push_back(package_name(name));
   }
   return out;
 }
 
-bool ZipArchive::contains(std::string_view name) const {
-  return zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_ENC_RAW) >= 0;
-}
+bool ZipArchive::contains(std::string_view name) const { return locate(name).has_value(); }
 
 std::optional<std::string> ZipArchive::read(std::string_view name, Hold& hold, std::size_t at_most) const {
   Budget& budget = hold.budget();
   const std::string entry(name);
-  zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) return std::nullopt;
-  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+  std::optional<std::uint64_t> found = locate(name);
+  if (!found) return std::nullopt;
+  const zip_uint64_t index = *found;
+  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, index, 0));
   if (!file) {
     if (zip_error_code_zip(zip_get_error(archive_)) == ZIP_ER_NOPASSWD) {
       throw Failure(Status::encrypted, std::string(REASON_ENCRYPTED));
@@ -105,7 +155,7 @@ std::optional<std::string> ZipArchive::read(std::string_view name, Hold& hold, s
   // One byte more shows that the data ends there without a second buffer.
   zip_stat_t stat;
   zip_stat_init(&stat);
-  std::uint64_t guess = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+  std::uint64_t guess = zip_stat_index(archive_, index, 0, &stat) == 0 &&
                                 (stat.valid & ZIP_STAT_SIZE)
                             ? stat.size
                             : CHUNK;

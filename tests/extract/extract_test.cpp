@@ -90,6 +90,34 @@ TEST(ExtractSamples, TheHwpAndHwpxOfOneDocumentGiveTheSameText) {
   EXPECT_EQ(hwp.text, hwpx.text);
 }
 
+// One document made in both formats: a 덧말 in a table's cell, and one after
+// the table in the same paragraph.
+TEST(Extract, TheHwpAndHwpxOfOneDocumentGiveTheSameRubyText) {
+  const std::u16string ruby = testing::hwp_control(23);
+  const std::string hwp = testing::build_hwp_file(
+      {{{"Section0", testing::hwp_paragraph(0, u"가" + testing::hwp_control(11) + u"나" + ruby + u"다") +
+                         testing::hwp_control_header(1, "tbl ") + testing::hwp_record(77, 2, std::string(30, '\0')) +
+                         testing::hwp_record(72, 2, std::string(26, '\0')) + testing::hwp_paragraph(2, u"칸" + ruby) +
+                         testing::hwp_ruby_header(3, u"본말", u"덧말") +
+                         testing::hwp_ruby_header(1, u"팀단위 훈련", u"전술훈련 30% + 현지훈련 20%")}}});
+  auto dutmal = [](std::string_view base, std::string_view note) {
+    return "<hp:dutmal><hp:mainText>" + std::string(base) + "</hp:mainText><hp:subText>" + std::string(note) +
+           "</hp:subText></hp:dutmal>";
+  };
+  const std::string cell = "<hp:p><hp:run><hp:t>칸</hp:t>" + dutmal("본말", "덧말") + "</hp:run></hp:p>";
+  const std::string hwpx = testing::build_hwpx(
+      {{"Contents/section0.xml",
+        testing::hwpx_section("<hp:p><hp:run><hp:t>가</hp:t><hp:tbl><hp:tr><hp:tc><hp:subList>" + cell +
+                              "</hp:subList></hp:tc></hp:tr></hp:tbl><hp:t>나</hp:t>" +
+                              dutmal("팀단위 훈련", "전술훈련 30% + 현지훈련 20%") + "<hp:t>다</hp:t></hp:run></hp:p>")}},
+      {});
+  Result from_hwp = extract_bytes(hwp, "doc.hwp");
+  Result from_hwpx = extract_bytes(hwpx, "doc.hwpx");
+  ASSERT_EQ(from_hwp.status, Status::ok) << from_hwp.reason;
+  EXPECT_EQ(from_hwp.text, "가나팀단위 훈련(전술훈련 30% + 현지훈련 20%)다\n칸본말(덧말)");
+  EXPECT_EQ(from_hwpx.text, from_hwp.text);
+}
+
 TEST(ExtractSamples, KindComesFromTheContentNotTheName) {
   std::string hwp = read_text(samples_dir() / "hwp_shift_return.hwp");
   std::string hwpx = read_text(samples_dir() / "hwpx_table.hwpx");

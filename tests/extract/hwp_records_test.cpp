@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/utf8.hpp"
 #include "extract/format.hpp"
 #include "support/document_fixtures.hpp"
@@ -62,6 +64,7 @@ TEST(HwpParagraphText, ControlsBecomeTheirCharactersOrNothing) {
       {"table control skipped whole", u"표" + hwp_control(11) + u"끝", "표끝"},
       {"field start and end keep the field text", hwp_control(3) + u"여기에 입력" + hwp_control(4), "여기에 입력"},
       {"header, footnote, section controls", hwp_control(2) + hwp_control(16) + u"본문" + hwp_control(17), "본문"},
+      {"덧말 and 글자 겹침 leave their mark", u"가" + hwp_control(23) + u"나" + hwp_control(23), "가\x17" "나\x17"},
       {"surrogate pair", u"\xD840\xDC00", "\xF0\xA0\x80\x80"},
       {"lone surrogates", u"a\xD840z\xDC00", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
       {"lone high surrogate before a control", u"가\xD840" + hwp_control(11) + u"끝\xD840", "가\xEF\xBF\xBD끝\xEF\xBF\xBD"},
@@ -74,7 +77,11 @@ TEST(HwpParagraphText, ControlsBecomeTheirCharactersOrNothing) {
     std::size_t chars = paragraph.append(whole, data);
     chars += paragraph.finish(whole);
     EXPECT_EQ(whole, c.text) << c.what;
-    EXPECT_EQ(chars, common::count_code_points(c.text)) << c.what;
+    // A mark is no character of the text: what it stands for counts when it
+    // takes its place.
+    const auto marks = static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), RUBY_MARK));
+    EXPECT_EQ(paragraph.marks(), marks) << c.what;
+    EXPECT_EQ(chars, common::count_code_points(c.text) - marks) << c.what;
     // Cut anywhere, even inside a unit, a pair or a control, the pieces give
     // the same text.
     for (std::size_t cut = 0; cut <= data.size(); ++cut) {

@@ -1,6 +1,7 @@
 // The HWPX reader's rules, each on a package made for it: the mimetype, the
-// spine's order and the numeric fallback, the characters of hp:t, objects'
-// paragraphs after their own, a password-protected package, and the hostile
+// spine's order and the numeric fallback, entries named with backslashes, the
+// characters of hp:t and 덧말, objects' paragraphs after their own, a
+// password-protected package, and the hostile
 // forms: an entry that expands past the limit, XML nested too deep, trees,
 // directories and texts that would take more memory than the limit.
 #include <gtest/gtest.h>
@@ -38,6 +39,36 @@ TEST(HwpxReader, SectionsFollowTheSpineElseTheirNumbers) {
   EXPECT_EQ(by_spine.text, "셋째\n첫째");
 }
 
+// A form-filling tool writes Contents\section0.xml: the same package with
+// its names so written reads as written with slashes, its spine included.
+TEST(HwpxReader, EntriesNamedWithBackslashesReadAsWithSlashes) {
+  auto named = [](const char* folder) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {std::string(folder) + "section0.xml", hwpx_section(p(t("첫째")))},
+        {std::string(folder) + "section1.xml", hwpx_section(p(t("둘째")))},
+    };
+  };
+  Result slashed = read(build_hwpx(named("Contents/"), {"Contents/section1.xml", "Contents/section0.xml"}));
+  ASSERT_EQ(slashed.status, Status::ok) << slashed.reason;
+  ASSERT_EQ(slashed.text, "둘째\n첫째");
+  const struct {
+    const char* what;
+    std::string package;
+    const char* text;
+  } cases[] = {
+      {"names with backslashes, hrefs with slashes",
+       build_hwpx(named("Contents\\"), {"Contents/section1.xml", "section0.xml"}, '\\'), "둘째\n첫째"},
+      {"names and hrefs with backslashes",
+       build_hwpx(named("Contents\\"), {"Contents\\section1.xml", "Contents\\section0.xml"}, '\\'), "둘째\n첫째"},
+      {"names with backslashes and no manifest", build_hwpx(named("Contents\\"), {}, '\\'), "첫째\n둘째"},
+  };
+  for (const auto& c : cases) {
+    Result r = read(c.package);
+    ASSERT_EQ(r.status, Status::ok) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.text, c.text) << c.what;
+  }
+}
+
 TEST(HwpxReader, TextElementsAndObjectsInReadingOrder) {
   std::string cell = "<hp:tc><hp:subList>" + p(t("칸")) + "</hp:subList></hp:tc>";
   std::string table = "<hp:tbl><hp:tr>" + cell + "<hp:tc><hp:subList>" + p(t("둘")) + "</hp:subList></hp:tc></hp:tr>" +
@@ -52,6 +83,34 @@ TEST(HwpxReader, TextElementsAndObjectsInReadingOrder) {
   Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(body)}}, {"Contents/section0.xml"}));
   ASSERT_EQ(r.status, Status::ok) << r.reason;
   EXPECT_EQ(r.text, "가\t나\n다 라 마-바<사>\n앞뒤 끝\n칸\n둘\n셋\n각주\n\n새 형식\n\n마지막");
+}
+
+std::string dutmal(std::string_view base, std::string_view note) {
+  return R"(<hp:dutmal posType="TOP" szRatio="50" option="0" styleIDRef="0" align="CENTER"><hp:mainText>)" +
+         std::string(base) + "</hp:mainText><hp:subText>" + std::string(note) + "</hp:subText></hp:dutmal>";
+}
+
+// A 덧말 stands in its run among the texts: its base, then its note in
+// parentheses, before the objects of its paragraph.
+TEST(HwpxReader, ARubyTextIsItsBaseThenItsNote) {
+  const std::string cell = "<hp:tbl><hp:tr><hp:tc><hp:subList>" + p(t("칸")) + "</hp:subList></hp:tc></hp:tr></hp:tbl>";
+  const struct {
+    const char* what;
+    std::string body;
+    const char* text;
+  } cases[] = {
+      {"between texts", p(t("훈련은 ") + dutmal("팀단위 훈련", "전술훈련 30% + 현지훈련 20%") + t("으로 한다.")),
+       "훈련은 팀단위 훈련(전술훈련 30% + 현지훈련 20%)으로 한다."},
+      {"without a note", p(t("가") + dutmal("본말", "") + t("나")), "가본말나"},
+      {"in a run of its own", "<hp:p><hp:run>" + t("가") + "</hp:run><hp:run>" + dutmal("漢字", "한자") + "</hp:run></hp:p>",
+       "가漢字(한자)"},
+      {"after a table in its run", p(t("가") + cell + dutmal("본말", "덧말")), "가본말(덧말)\n칸"},
+  };
+  for (const auto& c : cases) {
+    Result r = read(build_hwpx({{"Contents/section0.xml", hwpx_section(c.body)}}, {}));
+    ASSERT_EQ(r.status, Status::ok) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.text, c.text) << c.what;
+  }
 }
 
 TEST(HwpxReader, WhatIsNoHwpxPackageSaysSo) {
@@ -73,6 +132,12 @@ TEST(HwpxReader, WhatIsNoHwpxPackageSaysSo) {
                               {"META-INF/manifest.xml", "<odf:manifest><odf:file-entry><odf:encryption-data/>"
                                                         "</odf:file-entry></odf:manifest>"},
                               {"Contents/section0.xml", "\x13\x88 encrypted bytes"}}),
+       "secret.hwpx", Status::encrypted, "암호가 걸린 문서입니다"},
+      {"password, names with backslashes",
+       build_zip({{"mimetype", "application/hwp+zip"},
+                  {"META-INF\\manifest.xml", "<odf:manifest><odf:file-entry><odf:encryption-data/>"
+                                              "</odf:file-entry></odf:manifest>"},
+                  {"Contents\\section0.xml", "\x13\x88 encrypted bytes"}}),
        "secret.hwpx", Status::encrypted, "암호가 걸린 문서입니다"},
       {"broken XML", build_hwpx({{"Contents/section0.xml", "<hs:sec><hp:p>"}}, {}), "doc.hwpx", Status::failed,
        "파일이 손상되었습니다 (Contents/section0.xml: XML 오류"},

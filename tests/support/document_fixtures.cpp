@@ -188,6 +188,22 @@ std::u16string hwp_control(char16_t code) {
   return std::u16string{code, u'l', u'b', u't', u' ', 0, 0, code};
 }
 
+std::string hwp_control_header(std::uint16_t level, std::string_view id, std::string_view data) {
+  std::string reversed(id.rbegin(), id.rend());
+  return hwp_record(71, level, reversed + std::string(data));
+}
+
+std::string hwp_ruby_header(std::uint16_t level, std::u16string_view base, std::u16string_view note) {
+  std::string data;
+  for (std::u16string_view text : {base, note}) {
+    data += utf16le(std::u16string{static_cast<char16_t>(text.size())});
+    data += utf16le(text);
+  }
+  std::string rest(20, '\0');
+  put_u32(rest, 4, 50);  // the note at half the base's size
+  return hwp_control_header(level, "tdut", data + rest);
+}
+
 namespace {
 
 // One part of a deflate stream: Z_FULL_FLUSH ends it on a byte boundary with
@@ -379,7 +395,8 @@ std::string hwpx_section(std::string_view body) {
 }
 
 std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& sections,
-                       const std::vector<std::string>& spine) {
+                       const std::vector<std::string>& spine, char separator) {
+  const std::string contents = std::string("Contents") + separator;
   std::vector<std::pair<std::string, std::string>> entries{{"mimetype", "application/hwp+zip"}};
   if (!spine.empty()) {
     std::string items, refs;
@@ -388,13 +405,13 @@ std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& s
       items += "<opf:item id=\"" + id + "\" href=\"" + spine[i] + "\" media-type=\"application/xml\"/>";
       refs += "<opf:itemref idref=\"" + id + "\" linear=\"yes\"/>";
     }
-    entries.emplace_back("Contents/content.hpf",
+    entries.emplace_back(contents + "content.hpf",
                          R"(<?xml version="1.0" encoding="UTF-8"?><opf:package xmlns:opf="http://www.idpf.org/2007/opf/">)"
                          "<opf:manifest><opf:item id=\"header\" href=\"Contents/header.xml\" media-type=\"application/xml\"/>" +
                              items + "</opf:manifest><opf:spine><opf:itemref idref=\"header\"/>" + refs +
                              "</opf:spine></opf:package>");
   }
-  entries.emplace_back("Contents/header.xml", "<hh:head xmlns:hh=\"http://www.hancom.co.kr/hwpml/2011/head\"/>");
+  entries.emplace_back(contents + "header.xml", "<hh:head xmlns:hh=\"http://www.hancom.co.kr/hwpml/2011/head\"/>");
   for (const auto& section : sections) entries.push_back(section);
   return build_zip(entries);
 }

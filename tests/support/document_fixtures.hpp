@@ -40,6 +40,12 @@ std::string utf16le(std::u16string_view text);
 std::string hwp_paragraph(std::uint16_t level, std::u16string_view text);
 // An inline or extended control of eight units, as PARA_TEXT holds it.
 std::u16string hwp_control(char16_t code);
+// A control's CTRL_HEADER at `level`: its id ("tdut"), stored as HWP stores
+// it, the four letters' number in little-endian order, then `data`.
+std::string hwp_control_header(std::uint16_t level, std::string_view id, std::string_view data = "");
+// The CTRL_HEADER of a 덧말: the base and the note, each a length and UTF-16
+// units, then its place, size, option, style and alignment.
+std::string hwp_ruby_header(std::uint16_t level, std::u16string_view base, std::u16string_view note);
 
 // HWP's FileHeader stream: the signature, version major.minor.3.0, `flags`.
 std::string hwp_file_header(std::uint32_t flags, std::uint8_t major = 5, std::uint8_t minor = 0);
@@ -78,9 +84,11 @@ std::string build_repeated_zip(const std::vector<std::pair<std::string, Repeated
 std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // An HWPX package: mimetype, content.hpf whose spine lists `spine` (hrefs),
-// and the given section files; no content.hpf when `spine` is empty.
+// and the given section files; no content.hpf when `spine` is empty. The
+// package's own entries (content.hpf, header.xml) are named with
+// `separator` between folder and file, as some writers name them with `\`.
 std::string build_hwpx(const std::vector<std::pair<std::string, std::string>>& sections,
-                       const std::vector<std::string>& spine);
+                       const std::vector<std::string>& spine, char separator = '/');
 
 // A section's XML around `body` (hp:p elements), with the 2011 namespaces.
 std::string hwpx_section(std::string_view body);
