@@ -28,13 +28,14 @@
 #include "platform/instance_lock.hpp"
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
+#include "platform/process.hpp"
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
+#include "server/watcher_state.hpp"
 #include "store/document_store.hpp"
 #include "watcher/analysis.hpp"
 #include "watcher/analysis_queue.hpp"
 #include "watcher/file_names.hpp"
-#include "watcher/analysis.hpp"
 #include "watcher/ledger.hpp"
 #include "watcher/pipeline.hpp"
 
@@ -56,6 +57,7 @@ constexpr auto HELD_OPEN_AT_MOST = 30s;     // unchanged this long, a file is ta
 constexpr auto YOUNG = 2min;                // a file this fresh that fails to read may be unfinished
 constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
+constexpr auto STATE_LOOK = 1s;             // how soon a change of the queue reaches the state file
 
 std::string status_label(const std::string& status) {
   for (const auto& [value, label] : store::STATUS_LABELS) {
@@ -97,7 +99,8 @@ class Watcher {
         stop_(own_stop_.get_token()),
         ledger_(settings.state_dir / "papyrn-ledger.jsonl"),
         ai_(analysis_state(settings)),
-        ai_on_(ai_.on) {}
+        ai_on_(ai_.on),
+        started_at_(common::local_iso_timestamp()) {}
 
   int run();
 
@@ -133,6 +136,8 @@ class Watcher {
   void reread_stored_rows();
   void analyse_one(const AnalysisJob& job);
   void write_page(bool force);
+  server::WatcherState current_state() const;
+  void state_loop();
 
   const WatcherSettings& s_;
   std::shared_ptr<const server::ServerConfig> config_;
@@ -158,6 +163,9 @@ class Watcher {
   AnalysisQueue queue_;
   mutable std::mutex analysing_mutex_;  // guards analysing_
   std::string analysing_;               // the file name of the analysis under way, empty when none
+  const std::string started_at_;
+  mutable std::mutex arrival_mutex_;  // guards last_arrival_
+  std::string last_arrival_;          // when the last document was recorded
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
   Clock::time_point last_retry_{};
@@ -444,6 +452,10 @@ bool Watcher::record(const std::string& filename, const FileStamp& stamp, const 
   if (!with_db_retry([&] { store::record_document(s_.dashboard.DB_PATH, outcome.doc); })) return false;
   ledger_.add_done(p.backup_path, outcome.doc.status);
   page_dirty_ = true;
+  {
+    std::lock_guard lock(arrival_mutex_);
+    last_arrival_ = common::local_iso_timestamp();
+  }
   document_line(filename, outcome.doc.status, Clock::now() - started, outcome.note);
   queue_analysis(outcome);
   return true;
@@ -638,6 +650,54 @@ void Watcher::analysis_loop() {
   }
 }
 
+server::WatcherState Watcher::current_state() const {
+  server::WatcherState state;
+  state.pid = platform::current_process_id();
+  state.started_at = started_at_;
+  for (const fs::path& dir : s_.watch_dirs) state.folders.push_back(platform::path_to_utf8(dir));
+  state.ai_on = ai_on_;
+  state.ai_why = ai_.why;
+  state.waiting_new = static_cast<long long>(queue_.new_waiting());
+  state.waiting_backlog = static_cast<long long>(queue_.backlog_waiting());
+  state.analysing = analysing();
+  std::lock_guard lock(arrival_mutex_);
+  state.last_arrival = last_arrival_;
+  return state;
+}
+
+// The state file that tells the dashboard this watcher runs and what it does:
+// rewritten at once when what it says changes, and with a new heartbeat every
+// HEARTBEAT_INTERVAL. A thread of its own, so that a long read or a locked
+// database on either of the others never makes a running watcher look gone.
+// The file stays when the watcher ends: its process id then tells that it did.
+void Watcher::state_loop() {
+  platform::set_thread_name("papyrn-state");
+  const fs::path path = server::watcher_state_path(s_.dashboard);
+  std::optional<server::WatcherState> written;
+  Clock::time_point written_at{};
+  bool failing = false;
+  auto same = [](const server::WatcherState& a, const server::WatcherState& b) {
+    return a.waiting_new == b.waiting_new && a.waiting_backlog == b.waiting_backlog && a.analysing == b.analysing &&
+           a.last_arrival == b.last_arrival;
+  };
+  do {
+    server::WatcherState state = current_state();
+    const auto now = Clock::now();
+    if (written && same(*written, state) && now - written_at < server::HEARTBEAT_INTERVAL) continue;
+    state.heartbeat = common::local_iso_timestamp();
+    try {
+      server::write_watcher_state(path, state);
+      written = std::move(state);
+      written_at = now;
+      failing = false;
+    } catch (const std::exception& e) {
+      // Said once until a write succeeds again; tried again at the next look.
+      if (!failing) say("상태 파일을 쓰지 못했습니다: " + common::make_valid_utf8(e.what()));
+      failing = true;
+    }
+  } while (!pause(STATE_LOOK));
+}
+
 int Watcher::run() {
   for (const fs::path& dir : s_.watch_dirs) {
     std::error_code ec;
@@ -659,14 +719,17 @@ int Watcher::run() {
   }
   say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   std::thread analysis_thread([this] { analysis_loop(); });
+  std::thread state_thread([this] { state_loop(); });
   struct Ends {
     std::stop_source& stop;
-    std::thread& thread;
+    std::thread& analysis;
+    std::thread& state;
     ~Ends() {
       stop.request_stop();
-      if (thread.joinable()) thread.join();
+      if (analysis.joinable()) analysis.join();
+      if (state.joinable()) state.join();
     }
-  } ends{own_stop_, analysis_thread};
+  } ends{own_stop_, analysis_thread, state_thread};
   settle();
   for (const fs::path& dir : s_.watch_dirs) first_look(dir);
   queue_backlog(true);
@@ -697,6 +760,7 @@ int Watcher::run() {
     if (since < MIN_SCAN_GAP) events.wait(std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP - since));
   }
   analysis_thread.join();
+  state_thread.join();
   write_page(false);
   if (server_) server_->stop();
   say("papyrn을 마칩니다.");

@@ -14,6 +14,7 @@
 #include "common/utf8.hpp"
 #include "platform/paths.hpp"
 #include "privacy/privacy.hpp"
+#include "server/watcher_state.hpp"
 #include "support/document_fixtures.hpp"
 #include "watcher/next_steps.hpp"
 #include "watcher/program_fixture.hpp"
@@ -545,7 +546,34 @@ TEST_F(WatcherWithAi, AHungToolDelaysNoOtherDocumentsCard) {
   EXPECT_EQ(list[1].filename, "스캔.txt");
   EXPECT_EQ(list[1].status, "analyzing");
   EXPECT_TRUE(wait_for_output("스캔.txt  AI 요약을 기다립니다 (앞에 0건, 지금 요약 중: 오래 걸리는 공문.txt)")) << output();
+
+  // The state file says the same to the dashboard, within a look.
+  const auto state_file = state / "papyrn-watcher.json";
+  std::optional<server::WatcherState> seen;
+  for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+    seen = server::read_watcher_state(state_file);
+    if (seen && seen->waiting_new == 1) break;
+  }
+  ASSERT_TRUE(seen) << output();
+  EXPECT_EQ(seen->pid, child->pid());
+  EXPECT_EQ(seen->folders, std::vector<std::string>{platform::path_to_utf8(inbox)});
+  EXPECT_TRUE(seen->ai_on);
+  EXPECT_EQ(seen->waiting_new, 1);
+  EXPECT_EQ(seen->waiting_backlog, 0);
+  EXPECT_EQ(seen->analysing, "오래 걸리는 공문.txt");
+  EXPECT_EQ(seen->last_arrival.size(), std::string("2027-01-04T08:00:00").size());
+  EXPECT_TRUE(server::watcher_running(*seen, std::chrono::system_clock::now()));
+  auto watch = testing::send_raw(port, testing::make_request("GET", "/api/watch", port));
+  auto reply = common::parse_json(watch.body).value_or(Json());
+  ASSERT_TRUE(reply.contains("watcher")) << watch.body;
+  EXPECT_EQ(reply["watcher"].value("running", false), true) << watch.body;
+  EXPECT_EQ(reply["watcher"].value("analysing", ""), "오래 걸리는 공문.txt") << watch.body;
+
   EXPECT_EQ(stop(), 0);
+  // Left behind, it no longer reads as a running watcher.
+  auto left = server::read_watcher_state(state_file);
+  ASSERT_TRUE(left);
+  EXPECT_FALSE(server::watcher_running(*left, std::chrono::system_clock::now()));
 }
 
 TEST_F(WatcherWithAi, CtrlCStopsTheAiCallAtOnceAndTheNextStartTakesTheDocument) {
