@@ -15,6 +15,7 @@
 #include "render/card_markup.hpp"
 #include "render/chat_panel.hpp"
 #include "render/doc_sets.hpp"
+#include "render/unread_files.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
@@ -190,8 +191,10 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   out += side_panel;
   out += "</aside>\n<div class=\"wrap\">\n<header>\n<h1>공문 처리 대시보드</h1>\n"
          "<p class=\"sub\">papyrn이 변환·요약한 문서 목록입니다. (이 컴퓨터에서만 보이는 로컬 페이지)</p>\n"
+         "<p class=\"watcher-line\" id=\"watcherLine\" role=\"status\" hidden></p>\n"
          "</header>\n";
   render_stats(out, counts);
+  render_unread_files(out, sets);
   render_tabs(out, counters);
   render_toolbar(out);
   out += "<div id=\"cardList\">\n";

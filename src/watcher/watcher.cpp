@@ -59,13 +59,6 @@ constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
 constexpr auto STATE_LOOK = 1s;             // how soon a change of the queue reaches the state file
 
-std::string status_label(const std::string& status) {
-  for (const auto& [value, label] : store::STATUS_LABELS) {
-    if (value == status) return label;
-  }
-  return status;
-}
-
 std::string seconds_text(Clock::duration d) {
   std::ostringstream s;
   s << std::fixed << std::setprecision(1) << std::chrono::duration<double>(d).count();
@@ -173,7 +166,7 @@ class Watcher {
 
 void Watcher::document_line(const std::string& filename, const std::string& status, Clock::duration took,
                             const std::string& note) {
-  std::string line = common::local_time_text("%H:%M:%S") + "  " + filename + "  " + status_label(status) + "  " +
+  std::string line = common::local_time_text("%H:%M:%S") + "  " + filename + "  " + store::status_label(status) + "  " +
                      seconds_text(took) + "초";
   if (!note.empty()) line += "  (" + note + ")";
   say(line);
