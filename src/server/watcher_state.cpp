@@ -86,10 +86,18 @@ WatcherState state_from(const Json& object) {
   return state;
 }
 
-Json folders_json(const WatcherState& state) {
+// What the page shows of the state, in the order both the file and the poll's
+// reply carry it.
+void put_shown(Json& object, const WatcherState& state) {
   Json folders = Json::array();
   for (const std::string& folder : state.folders) folders.push_back(folder);
-  return folders;
+  object["folders"] = std::move(folders);
+  object["ai_on"] = state.ai_on;
+  object["ai_why"] = state.ai_why;
+  object["waiting_new"] = state.waiting_new;
+  object["waiting_backlog"] = state.waiting_backlog;
+  object["analysing"] = state.analysing;
+  object["last_arrival"] = state.last_arrival;
 }
 
 }  // namespace
@@ -103,13 +111,7 @@ void write_watcher_state(const std::filesystem::path& path, const WatcherState& 
   file["pid"] = state.pid;
   file["started_at"] = state.started_at;
   file["heartbeat"] = state.heartbeat;
-  file["folders"] = folders_json(state);
-  file["ai_on"] = state.ai_on;
-  file["ai_why"] = state.ai_why;
-  file["waiting_new"] = state.waiting_new;
-  file["waiting_backlog"] = state.waiting_backlog;
-  file["analysing"] = state.analysing;
-  file["last_arrival"] = state.last_arrival;
+  put_shown(file, state);
   platform::create_parent_dirs(path);
   // Rewritten every few seconds: a file lost to a power cut is only a
   // heartbeat that is missing until the next one.
@@ -146,13 +148,7 @@ bool watcher_running(const WatcherState& state, std::chrono::system_clock::time_
 Json watcher_state_json(const WatcherState& state, std::chrono::system_clock::time_point now) {
   Json json = Json::object();
   json["running"] = watcher_running(state, now);
-  json["folders"] = folders_json(state);
-  json["ai_on"] = state.ai_on;
-  json["ai_why"] = state.ai_why;
-  json["waiting_new"] = state.waiting_new;
-  json["waiting_backlog"] = state.waiting_backlog;
-  json["analysing"] = state.analysing;
-  json["last_arrival"] = state.last_arrival;
+  put_shown(json, state);
   return json;
 }
 
