@@ -56,6 +56,11 @@ void take_text(const Json& object, const char* key, std::string& into) {
   if (it != object.end() && it->is_string()) into = it->get<std::string>();
 }
 
+void take_flag(const Json& object, const char* key, bool& into) {
+  auto it = object.find(key);
+  if (it != object.end() && it->is_boolean()) into = it->get<bool>();
+}
+
 void take_integer(const Json& object, const char* key, long long& into) {
   auto it = object.find(key);
   if (it == object.end()) return;
@@ -77,7 +82,9 @@ WatcherState state_from(const Json& object) {
       if (folder.is_string()) state.folders.push_back(folder.get<std::string>());
     }
   }
-  if (auto it = object.find("ai_on"); it != object.end() && it->is_boolean()) state.ai_on = it->get<bool>();
+  take_text(object, "mode", state.mode);
+  take_flag(object, "downloads_default", state.downloads_default);
+  take_flag(object, "ai_on", state.ai_on);
   take_text(object, "ai_why", state.ai_why);
   take_integer(object, "waiting_new", state.waiting_new);
   take_integer(object, "waiting_backlog", state.waiting_backlog);
@@ -104,6 +111,8 @@ void write_watcher_state(const std::filesystem::path& path, const WatcherState& 
   file["started_at"] = state.started_at;
   file["heartbeat"] = state.heartbeat;
   file["folders"] = folders_json(state);
+  file["mode"] = state.mode;
+  file["downloads_default"] = state.downloads_default;
   file["ai_on"] = state.ai_on;
   file["ai_why"] = state.ai_why;
   file["waiting_new"] = state.waiting_new;
@@ -147,6 +156,8 @@ Json watcher_state_json(const WatcherState& state, std::chrono::system_clock::ti
   Json json = Json::object();
   json["running"] = watcher_running(state, now);
   json["folders"] = folders_json(state);
+  json["mode"] = state.mode;
+  json["downloads_default"] = state.downloads_default;
   json["ai_on"] = state.ai_on;
   json["ai_why"] = state.ai_why;
   json["waiting_new"] = state.waiting_new;
