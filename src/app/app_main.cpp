@@ -1,14 +1,20 @@
-// papyrn-dashboard: the window entry. Starts the server in the background, opens
-// the window on the page URL (also when another process already serves the
-// port) and ends the process at once with status 0 when the window closes.
+// papyrn-dashboard: the window entry. Starts the server in the background and,
+// when that server is its own, the document watcher beside it (papyrn --child,
+// which ends when this process does); opens the window on the page URL (also
+// when another process already serves the port) and ends the process at once
+// with status 0 when the window closes.
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "platform/platform.hpp"
+#include "platform/process.hpp"
 #include "platform/window.hpp"
 #include "server/http_server.hpp"
 #include "server/state_cleanup.hpp"
@@ -37,6 +43,28 @@ std::string page_or_failure_page(const dashboard::common::Settings& settings, da
   return dashboard::platform::file_url(page);
 }
 
+// papyrn beside this program, as the window's own watcher. It takes the
+// watcher's instance lock itself and ends at once when another watcher (the
+// one started at login) holds it, whose pages this window then shows; a
+// watcher that fails says why in its log file. Either way the window goes on.
+// It holds the read end of a pipe whose write end this process keeps until
+// it ends, however it ends: then the watcher finishes the document in hand
+// and ends too. A thread of its own reaps it.
+void start_watcher() {
+  const std::filesystem::path program = dashboard::platform::app_base_dir() / ("papyrn" DASHBOARD_EXECUTABLE_SUFFIX);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec)) return;
+  try {
+    auto watcher = std::make_shared<dashboard::platform::Companion>(
+        dashboard::platform::ProgramCall{dashboard::platform::path_to_utf8(program), {"--child"}});
+    std::thread([watcher] {
+      while (!watcher->wait_for(std::chrono::hours(1))) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +83,7 @@ int main(int argc, char** argv) {
   dashboard::server::remove_stale_temporary_files(config->settings);
   dashboard::server::BindFailure failure = dashboard::server::BindFailure::other;
   auto server = dashboard::server::start_server_background(config, "127.0.0.1", std::nullopt, &failure);
+  if (server) start_watcher();
   // The web engine's profile goes beside the database, in the state directory
   // (the program's own folder may not be writable).
   std::error_code ec;

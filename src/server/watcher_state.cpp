@@ -56,6 +56,11 @@ void take_text(const Json& object, const char* key, std::string& into) {
   if (it != object.end() && it->is_string()) into = it->get<std::string>();
 }
 
+void take_flag(const Json& object, const char* key, bool& into) {
+  auto it = object.find(key);
+  if (it != object.end() && it->is_boolean()) into = it->get<bool>();
+}
+
 void take_integer(const Json& object, const char* key, long long& into) {
   auto it = object.find(key);
   if (it == object.end()) return;
@@ -77,7 +82,9 @@ WatcherState state_from(const Json& object) {
       if (folder.is_string()) state.folders.push_back(folder.get<std::string>());
     }
   }
-  if (auto it = object.find("ai_on"); it != object.end() && it->is_boolean()) state.ai_on = it->get<bool>();
+  take_text(object, "mode", state.mode);
+  take_flag(object, "downloads_default", state.downloads_default);
+  take_flag(object, "ai_on", state.ai_on);
   take_text(object, "ai_why", state.ai_why);
   take_integer(object, "waiting_new", state.waiting_new);
   take_integer(object, "waiting_backlog", state.waiting_backlog);
@@ -92,6 +99,8 @@ void put_shown(Json& object, const WatcherState& state) {
   Json folders = Json::array();
   for (const std::string& folder : state.folders) folders.push_back(folder);
   object["folders"] = std::move(folders);
+  object["mode"] = state.mode;
+  object["downloads_default"] = state.downloads_default;
   object["ai_on"] = state.ai_on;
   object["ai_why"] = state.ai_why;
   object["waiting_new"] = state.waiting_new;

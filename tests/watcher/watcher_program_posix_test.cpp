@@ -3,7 +3,8 @@
 // files still being written, content seen before, restarts, a kill in the
 // middle of a batch, and an AI that hangs or talks nonsense; and what a
 // hostile folder holds: links, pipes, names that are too long, not UTF-8 or
-// full of control characters, a torn ledger, a killed rewrite's leftovers.
+// full of control characters, a torn ledger, a killed rewrite's leftovers; the
+// user's Downloads folder when no folder is set; the login start.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "server/watcher_state.hpp"
 #include "support/document_fixtures.hpp"
 #include "watcher/next_steps.hpp"
+#include "watcher/pipeline.hpp"
 #include "watcher/program_fixture.hpp"
 
 namespace dashboard::watcher {
@@ -657,6 +659,117 @@ TEST_F(WatcherWithAi, SecondWatcherOnTheSameStateSaysSoAndEnds) {
   testing::Subprocess second({std::string(DASHBOARD_BIN_DIR) + "/papyrn"}, env);
   EXPECT_EQ(second.wait(20s), 1);
   EXPECT_NE(second.read_lines(1, 1s).find("다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다"), std::string::npos);
+}
+
+std::string hwpx_of(const std::string& text) {
+  std::string body;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) body += "<hp:p><hp:run><hp:t>" + line + "</hp:t></hp:run></hp:p>";
+  return testing::build_hwpx({{"Contents/section0.xml", testing::hwpx_section(body)}}, {"Contents/section0.xml"});
+}
+
+// With no PAPYRN_WATCH_DIR the watcher watches the Downloads folder that
+// user-dirs.dirs names: it waits for it without making it, takes its first
+// look once it is there, and in it passes over text files and sends no 기타
+// document to the AI, at once or at a later start.
+TEST_F(WatcherWithAi, TheDownloadsDefaultIsAwaitedNeverMadeAndGetsOnlyDocumentsToTheAi) {
+  const std::filesystem::path home = dir / "home";
+  const std::filesystem::path downloads = home / "받은 파일";
+  testing::write_text(dir / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/받은 파일\"\n");
+  env["PAPYRN_WATCH_DIR"] = std::nullopt;
+  env["HOME"] = platform::path_to_utf8(home);
+  env["XDG_CONFIG_HOME"] = platform::path_to_utf8(dir / "config");
+  std::filesystem::create_directories(home);
+  start();
+  ASSERT_TRUE(wait_for_output("다운로드 폴더가 없습니다: " + platform::path_to_utf8(downloads))) << output();
+  std::this_thread::sleep_for(4s);
+  EXPECT_FALSE(std::filesystem::exists(downloads)) << "never made";
+
+  // It appears with a file from last month in it, as a restored folder would.
+  const std::filesystem::path arriving = dir / "arriving";
+  testing::write_text(arriving / "지난달 공문.hwpx", hwpx_of(NOTICE));
+  std::filesystem::last_write_time(arriving / "지난달 공문.hwpx",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  std::filesystem::rename(arriving, downloads);
+  ASSERT_TRUE(wait_for_output("다운로드 폴더가 생겼습니다", 20s)) << output();
+  ASSERT_TRUE(wait_for_output("오래된 파일 1개는 건너뜁니다")) << output();
+
+  drop_into(downloads, "안내.txt", NOTICE);
+  ASSERT_TRUE(wait_for_output(std::string("안내.txt  문서가 아니라 건너뜁니다 (") + TEXT_NOT_TAKEN_NOTE + ")")) << output();
+  drop_into(downloads, "안내.hwpx", hwpx_of(NOTICE));
+  drop_into(downloads, "회식 메뉴.hwpx", hwpx_of("학년 회식 메뉴 투표\n김밥\n떡볶이\n순대"));
+  auto list = wait_for_analysed_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(row_of("안내.hwpx")->status, "ok");
+  EXPECT_EQ(row_of("회식 메뉴.hwpx")->status, "disabled");
+  EXPECT_EQ(fields(*row_of("회식 메뉴.hwpx"))["kind"], "기타");
+  EXPECT_EQ(ai_inputs().size(), 1u) << "only the 공문 went to the AI";
+  const std::string said = output();
+  const std::size_t line = said.find("회식 메뉴.hwpx  AI 요약 꺼짐");
+  ASSERT_NE(line, std::string::npos) << said;
+  const std::string that_line = said.substr(line, said.find('\n', line) - line);
+  EXPECT_NE(that_line.find(std::string("초  (") + OTHER_NOT_ANALYSED_NOTE + ")"), std::string::npos) << that_line;
+  EXPECT_EQ(rows().size(), 2u) << "neither the text file nor last month's";
+  auto state_file = server::read_watcher_state(state / "papyrn-watcher.json");
+  ASSERT_TRUE(state_file);
+  EXPECT_TRUE(state_file->downloads_default);
+  EXPECT_EQ(state_file->folders, std::vector<std::string>{platform::path_to_utf8(downloads)});
+
+  // A later start's backlog, which takes the rows recorded without an AI,
+  // leaves the 기타 row as it is.
+  EXPECT_EQ(stop(), 0);
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(ai_inputs().size(), 1u) << output();
+  EXPECT_EQ(row_of("회식 메뉴.hwpx")->status, "disabled");
+}
+
+// The login start: the entry names this papyrn by its absolute path, quoted
+// for the entry's format, with --background and nothing of the environment.
+TEST(WatcherAutostart, OnWritesTheEntryOffRemovesIt) {
+  testing::TempDir dir;
+  // A folder whose name the entry must quote.
+  const std::filesystem::path folder = dir / "공문 감시 $HOME";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(DASHBOARD_BIN_DIR) + "/papyrn", folder / "papyrn");
+  const std::filesystem::path entry = dir / "config" / "autostart" / "papyrn.desktop";
+  const testing::Environment env{{"XDG_CONFIG_HOME", platform::path_to_utf8(dir / "config")},
+                                 {"PAPYRN_WATCH_DIR", "/srv/not-in-the-entry"}};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), platform::path_to_utf8(folder / "papyrn"));
+    testing::Subprocess papyrn(args, env);
+    auto status = papyrn.wait(20s);
+    return std::pair{status, papyrn.read_lines(5, 1s)};
+  };
+
+  auto [on, said] = run({"--autostart", "on"});
+  EXPECT_EQ(on, 0) << said;
+  EXPECT_NE(said.find(platform::path_to_utf8(entry)), std::string::npos) << said;
+  const std::string program = platform::path_to_utf8(std::filesystem::canonical(folder) / "papyrn");
+  std::string quoted = program;
+  quoted.replace(quoted.find('$'), 1, "\\\\$");
+  const std::string text = testing::read_text(entry);
+  EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + quoted + "\" --background\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTryExec=" + program + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PAPYRN_"), std::string::npos) << "the settings stay where the user keeps them";
+
+  auto [off, said_off] = run({"--autostart", "off"});
+  EXPECT_EQ(off, 0) << said_off;
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  auto [again, said_again] = run({"--autostart", "off"});
+  EXPECT_EQ(again, 0);
+  EXPECT_NE(said_again.find("없어"), std::string::npos) << said_again;
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--autostart"}, {"--autostart", "yes"}, {"--autostart", "on", "--all"}, {"--background", "--child"},
+           {"--autostart", "on", "--background"}, {"--now"}}) {
+    SCOPED_TRACE(wrong.front() + (wrong.size() > 1 ? " " + wrong[1] : ""));
+    EXPECT_EQ(run(wrong).first, 2);
+  }
+  EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
 }  // namespace
