@@ -864,7 +864,10 @@ function watcherLineParts(watcher, now) {
   if (!watcher || typeof watcher !== 'object' || watcher.running !== true) return ['감시 프로그램이 꺼져 있습니다'];
   var folders = Array.isArray(watcher.folders)
     ? watcher.folders.filter(function (f) { return typeof f === 'string' && f; }) : [];
-  var parts = ['감시 중' + (folders.length ? ': ' + folders.join(', ') : '')];
+  var watched = folders.join(', ');
+  // The Downloads folder is watched for 공문 only, which the user should know.
+  if (watched && watcher.downloads_default === true) watched += ' (다운로드 폴더: HWP·HWPX·PDF만)';
+  var parts = ['감시 중' + (watched ? ': ' + watched : '')];
   var why = typeof watcher.ai_why === 'string' ? watcher.ai_why : '';
   if (watcher.ai_on === true) parts.push('AI 요약 켜짐' + (why ? ' (' + why + ')' : ''));
   else parts.push('AI 요약 꺼짐' + (why ? ' — ' + why : ''));

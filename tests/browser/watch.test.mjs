@@ -112,6 +112,10 @@ test('the line under the title says what watches, whether the AI summarises and 
     assert.ok((await line.innerHTML()).includes('&lt;다운로드&gt;'), 'a folder name is text, not markup');
     assert.equal(await line.evaluate((el) => el.classList.contains('watcher-off')), false);
 
+    writeWatcherState(dashboard, { folders: ['/home/교사/다운로드'], downloads_default: true, last_arrival: '' });
+    assert.equal(await pollWithoutReload(page), true);
+    assert.equal(await line.textContent(), '감시 중: /home/교사/다운로드 (다운로드 폴더: HWP·HWPX·PDF만) · AI 요약 켜짐 (claude)');
+
     // A heartbeat older than the limit: that watcher has stopped.
     writeWatcherState(dashboard, { heartbeat: localIso(Date.now() - 60000) });
     assert.equal(await pollWithoutReload(page), true);
