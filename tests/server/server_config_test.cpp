@@ -27,7 +27,9 @@ TEST(CardUrl, EscapesEveryByteButTheUnreservedOnes) {
   for (const auto& c : cases) {
     std::string url = card_url(settings, c.key);
     EXPECT_EQ(url, "http://127.0.0.1:8790/?" + c.query) << c.key;
-    if (!c.key.empty()) EXPECT_EQ(query_param(c.query, "card"), c.key) << "the page reads it back";
+    if (!c.key.empty()) {
+      EXPECT_EQ(query_param(c.query, "card"), c.key) << "the page reads it back";
+    }
   }
 }
 
