@@ -202,15 +202,6 @@ std::vector<Reminder> reminders_due(const std::vector<Reminder>& reminders, Loca
   return out;
 }
 
-std::optional<LocalMinute> next_reminder_at(const std::vector<Reminder>& reminders, LocalMinute now,
-                                            const std::set<std::string>& given) {
-  std::optional<LocalMinute> next;
-  for (const Reminder& r : reminders) {
-    if (r.at > now && !given.count(r.id) && (!next || r.at < *next)) next = r.at;
-  }
-  return next;
-}
-
 platform::Notification reminder_notice(const Reminder& reminder, LocalMinute now) {
   const LocalMinute left = reminder.due - now;
   std::string title = left >= REMINDER_LEAD_MINUTES ? "1시간 뒤 마감" : std::to_string(left) + "분 뒤 마감";

@@ -89,9 +89,6 @@ std::vector<Reminder> reminders_of(const std::vector<render::ScheduleItem>& item
 // among `given`, once each.
 std::vector<Reminder> reminders_due(const std::vector<Reminder>& reminders, LocalMinute now,
                                     const std::set<std::string>& given);
-// The soonest moment after `now` at which one not given begins its hour.
-std::optional<LocalMinute> next_reminder_at(const std::vector<Reminder>& reminders, LocalMinute now,
-                                            const std::set<std::string>& given);
 // "1시간 뒤 마감" (or the minutes left, when told late) with the title and the
 // deadline; opens the card.
 platform::Notification reminder_notice(const Reminder& reminder, LocalMinute now);

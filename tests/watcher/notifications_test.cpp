@@ -206,20 +206,18 @@ TEST(Reminders, AnHourBeforeATimedDeadlineOnceAndNeverForADoneCard) {
     LocalMinute now;
     std::set<std::string> given;
     std::vector<std::string> due;
-    std::optional<LocalMinute> next;
   } cases[] = {
-      {at(15, 59), {}, {}, at(16, 0)},
-      {at(16, 0), {}, {"2026-09-04 17:00 a"}, at(23, 30)},
-      {at(16, 40), {}, {"2026-09-04 17:00 a"}, at(23, 30)},  // a start inside the hour tells it late
-      {at(16, 40), {"2026-09-04 17:00 a"}, {}, at(23, 30)},
-      {at(17, 0), {}, {}, at(23, 30)},                        // past: never
-      {at(23, 45), {}, {"2026-09-05 00:30 d"}, std::nullopt},
+      {at(15, 59), {}, {}},
+      {at(16, 0), {}, {"2026-09-04 17:00 a"}},
+      {at(16, 40), {}, {"2026-09-04 17:00 a"}},  // a start inside the hour tells it late
+      {at(16, 40), {"2026-09-04 17:00 a"}, {}},
+      {at(17, 0), {}, {}},                        // past: never
+      {at(23, 45), {}, {"2026-09-05 00:30 d"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> due;
     for (const Reminder& r : reminders_due(reminders, c.now, c.given)) due.push_back(r.id);
     EXPECT_EQ(due, c.due) << c.now;
-    EXPECT_EQ(next_reminder_at(reminders, c.now, c.given), c.next) << c.now;
   }
 
   platform::Notification on_time = reminder_notice(reminders[0], at(16, 0));
