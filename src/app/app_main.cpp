@@ -2,21 +2,30 @@
 // when that server is its own, the document watcher beside it (papyrn --child,
 // which ends when this process does); opens the window on the page URL (also
 // when another process already serves the port) and ends the process at once
-// with status 0 when the window closes.
+// with status 0 when the window closes. One window per state folder: a second
+// start shows its page in the open one.
+//
+//   papyrn-dashboard [--document ID]   --document: open at the card that shows the document with row id ID
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/digest.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "platform/window.hpp"
+#include "render/page.hpp"
 #include "server/http_server.hpp"
+#include "server/server_config.hpp"
 #include "server/state_cleanup.hpp"
 #include "server/server_check.hpp"
 
@@ -65,6 +74,36 @@ void start_watcher() {
   }
 }
 
+// The row id after --document; a notification's click names the card by a
+// document of it, since no card key (a file name's words, what the user typed)
+// may stand on a command line.
+std::optional<long long> document_argument(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--document") continue;
+    const std::string& id = args[i + 1];
+    if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoll(id);
+  }
+  return std::nullopt;
+}
+
+// The page at the card that shows the document, or the page alone when no card
+// of the dashboard shows it (any more).
+std::string page_at_document(const dashboard::common::Settings& settings, long long id) {
+  try {
+    auto keys = dashboard::render::card_keys_on_dashboard(settings);
+    if (auto it = keys.find(id); it != keys.end()) return dashboard::server::card_url(settings, it->second);
+  } catch (const std::exception&) {
+  }
+  return dashboard::server::page_url(settings);
+}
+
+// One window per user and state folder, named by the folder.
+std::string window_id(const std::filesystem::path& state_dir) {
+  return "org.papyrn.Dashboard.s" +
+         dashboard::platform::sha256_hex(dashboard::platform::path_to_utf8(state_dir)).substr(0, 16);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +129,10 @@ int main(int argc, char** argv) {
   std::filesystem::path state_dir = std::filesystem::absolute(config->settings.DB_PATH, ec).parent_path();
   std::string url = dashboard::server::page_url(config->settings);
   if (!server) url = page_or_failure_page(config->settings, failure, state_dir);
-  dashboard::platform::WindowSpec spec{"공문 처리 대시보드", url, 1400, 900, 900, 600, state_dir};
+  if (auto id = document_argument(dashboard::platform::program_arguments(argc, argv)); id && url.rfind("http", 0) == 0) {
+    url = page_at_document(config->settings, *id);
+  }
+  dashboard::platform::WindowSpec spec{"공문 처리 대시보드", url, 1400, 900, 900, 600, state_dir, window_id(state_dir)};
   dashboard::platform::run_window(spec, argc, argv);
   std::fflush(nullptr);
   // No other thread is waited for and no exit-time clean-up runs.

@@ -96,6 +96,13 @@ class Companion {
   std::unique_ptr<State> state_;
 };
 
+// Starts `call` and returns at once: the program runs on its own, in a group
+// of its own (an interrupt of this process's console does not reach it), with
+// the null device for its standard streams, and may outlive this process; it
+// is not waited for (on POSIX it is reaped in the background). Returns false
+// when it could not be started.
+bool start_program(const ProgramCall& call);
+
 // `text` as one word of run_shell's interpreter (sh_quoted or cmd_quoted of
 // quoting.hpp); plain text comes out as just the text between two double quotes.
 std::string shell_quoted(std::string_view text);

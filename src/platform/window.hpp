@@ -17,10 +17,16 @@ struct WindowSpec {
   int min_height;
   // Writable; the web engine keeps its profile below it where it needs one.
   std::filesystem::path data_dir;
+  // Where set, one window per id and user (on Linux; the Windows program
+  // keeps its one window itself): a start while one is open hands `url` to
+  // that window, which shows it, and returns at once. Empty: every start
+  // opens a window of its own.
+  std::string app_id;
 };
 
 // Opens the window and runs the event loop on the calling thread until the
-// user closes it. A failure of the window shell itself ends the process.
+// user closes it, or hands the URL to the open window of spec.app_id. A
+// failure of the window shell itself ends the process.
 void run_window(const WindowSpec& spec, int& argc, char**& argv);
 
 // Tells the user why the window entry could not start: on standard error, and

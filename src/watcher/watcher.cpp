@@ -40,6 +40,7 @@
 #include "watcher/analysis_queue.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/ledger.hpp"
+#include "watcher/notice_thread.hpp"
 #include "watcher/pipeline.hpp"
 
 namespace dashboard::watcher {
@@ -168,6 +169,7 @@ class Watcher {
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
   Clock::time_point last_retry_{};
+  std::unique_ptr<NoticeThread> notices_;  // with PAPYRN_NOTIFY on, from the start's settling on
 };
 
 void Watcher::document_line(const std::string& filename, const std::string& status, Clock::duration took,
@@ -451,6 +453,7 @@ bool Watcher::record(const std::string& filename, const FileStamp& stamp, const 
   if (!with_db_retry([&] { store::record_document(s_.dashboard.DB_PATH, outcome.doc); })) return false;
   ledger_.add_done(p.backup_path, outcome.doc.status);
   page_dirty_ = true;
+  if (notices_) notices_->arrived();
   {
     std::lock_guard lock(arrival_mutex_);
     last_arrival_ = common::local_iso_timestamp();
@@ -777,6 +780,7 @@ int Watcher::run() {
       if (state.joinable()) state.join();
     }
   } ends{own_stop_, analysis_thread, state_thread};
+  if (s_.notify) notices_ = std::make_unique<NoticeThread>(s_, [this](const std::string& line) { say(line); });
   settle();
   if (!folder_missing_) {
     for (const fs::path& dir : s_.watch_dirs) first_look(dir);
@@ -800,6 +804,7 @@ int Watcher::run() {
     if (!folder_missing_) scan();
     last_scan = Clock::now();
     process_ready();
+    if (notices_ && candidates_.empty()) notices_->caught_up();
     if (page_dirty_ && (candidates_.empty() || Clock::now() - last_page_ >= PAGE_EVERY)) write_page(false);
     if (stop_.stop_requested()) break;
     if (!server_ && s_.mode != RunMode::child && Clock::now() - last_server_try_ >= SERVER_RETRY) {
@@ -822,6 +827,7 @@ int Watcher::run() {
   }
   analysis_thread.join();
   state_thread.join();
+  notices_.reset();
   write_page(false);
   if (server_) server_->stop();
   say("papyrn을 마칩니다.");

@@ -83,6 +83,7 @@ WatcherSettings watcher_settings_from_environment(const common::Settings& dashbo
   if (s.watch_dirs.empty()) throw std::runtime_error("PAPYRN_WATCH_DIR에 지켜볼 폴더가 없습니다");
   s.ai_backend = choice("PAPYRN_AI_BACKEND", "cli", {"cli", "api"});
   s.ai_analysis = choice("PAPYRN_AI_ANALYSIS", "auto", {"auto", "1", "0"});
+  s.notify = choice("PAPYRN_NOTIFY", "1", {"1", "0"}) == "1";
   s.ai = dashboard.chat;
   s.ai.CHAT_CLI_PROVIDER = common::to_lower(common::trim(common::env_or("PAPYRN_AI_PROVIDER", "claude")));
   auto exe = common::env_value("PAPYRN_AI_EXECUTABLE");

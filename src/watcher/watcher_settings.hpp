@@ -38,6 +38,9 @@ struct WatcherSettings {
   std::string ai_backend = "cli";
   // PAPYRN_AI_ANALYSIS: "auto" (default), "1" or "0".
   std::string ai_analysis = "auto";
+  // PAPYRN_NOTIFY: desktop notifications of new 공문 and deadlines, "1"
+  // (default) or "0".
+  bool notify = true;
   // The chat settings with PAPYRN_AI_PROVIDER's tool as the command-line
   // tool (PAPYRN_AI_EXECUTABLE, else that provider's own command), no tools.
   common::ChatSettings ai;

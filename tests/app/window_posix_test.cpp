@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -65,9 +66,11 @@ class WindowTest : public ::testing::Test {
 
   std::filesystem::path state(const char* name) const { return dir / "state" / name; }
 
-  std::unique_ptr<testing::Subprocess> start_app(int port) {
+  std::unique_ptr<testing::Subprocess> start_app(int port, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"};
+    argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<testing::Subprocess>(
-        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"},
+        argv,
         std::map<std::string, std::optional<std::string>>{
             {"DISPLAY", display_},
             {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
@@ -165,6 +168,33 @@ TEST_F(WindowTest, ItsOwnWatcherBringsASavedFileToThePageAndEndsWithIt) {
   }
   EXPECT_TRUE(ended) << "the watcher outlived its window";
   EXPECT_NE(platform::read_file(state("papyrn.log")).value_or("").find("papyrn을 마칩니다."), std::string::npos);
+}
+
+std::size_t windows_named(const std::string& display) {
+  std::string ids = run_capture("DISPLAY=" + display + " xdotool search --name '공문 처리 대시보드' 2>/dev/null");
+  return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+// What a click on a notification starts: a second window entry over the same
+// state folder, with the card's document, hands its page to the open window
+// and ends at once; no second window appears.
+TEST_F(WindowTest, ASecondStartWithADocumentHandsItsPageToTheOpenWindow) {
+  std::filesystem::create_directories(dir / "state");
+  store::NewDocument doc;
+  doc.filename = "(한빛초등학교-1782 (본문) 교육청) 계획.hwp";
+  doc.status = "ok";
+  store::record_document(state("dashboard.db"), doc);
+  int port = testing::free_port();
+  auto first = start_app(port);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  auto second = start_app(port, {"--document", "1"});
+  EXPECT_EQ(second->wait(20s), 0) << "the second start ends once it has handed its page over";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(windows_named(display_), 1u);
+  EXPECT_FALSE(first->wait(0ms)) << "the open window stays";
+  close_window(id);
+  EXPECT_EQ(first->wait(10s), 0);
 }
 
 // Tab to the single document's card, open it, Tab to 공문과 연결, pick the other

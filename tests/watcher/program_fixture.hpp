@@ -48,6 +48,8 @@ class WatcherProgram : public ::testing::Test {
     env["PAPYRN_DASHBOARD_PORT"] = std::to_string(port);
     env["PAPYRN_SCHEDULE_CSV"] = platform::path_to_utf8(state / "schedule.csv");
     env["PAPYRN_AI_ANALYSIS"] = "0";
+    // No test shows the desktop of whoever runs it a notification.
+    env["PAPYRN_NOTIFY"] = "0";
   }
 
   void start(const std::vector<std::string>& args = {}) {

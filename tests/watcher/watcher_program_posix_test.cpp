@@ -7,6 +7,7 @@
 // user's Downloads folder when no folder is set; the login start.
 #include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "privacy/privacy.hpp"
 #include "server/watcher_state.hpp"
 #include "support/document_fixtures.hpp"
+#include "support/notification_service.hpp"
 #include "watcher/next_steps.hpp"
 #include "watcher/pipeline.hpp"
 #include "watcher/program_fixture.hpp"
@@ -770,6 +772,75 @@ TEST(WatcherAutostart, OnWritesTheEntryOffRemovesIt) {
     EXPECT_EQ(run(wrong).first, 2);
   }
   EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The notifications as the desktop gets them, from a notification service of
+// the test's own on a private session bus: the deadline digest at the start
+// (the clock set to noon by the time zone, so it is past 08:30), a new 공문 a
+// few seconds after its card, and no second digest from a second start.
+class WatcherNotifying : public testing::WatcherProgram {
+ protected:
+  void SetUp() override {
+    if (std::string why = testing::NotificationService::missing(); !why.empty()) GTEST_SKIP() << why;
+    WatcherProgram::SetUp();
+    service = std::make_unique<testing::NotificationService>();
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    int offset = (12 - utc.tm_hour + 24) % 24;
+    if (offset > 12) offset -= 24;
+    // POSIX writes the zones east of UTC with a minus.
+    env["TZ"] = "PNT" + std::string(offset >= 0 ? "-" : "+") + std::to_string(std::abs(offset));
+    std::time_t local = now + offset * 3600;
+    std::tm day{};
+    ::gmtime_r(&local, &day);
+    today = std::to_string(day.tm_year + 1900) + "-" + (day.tm_mon < 9 ? "0" : "") + std::to_string(day.tm_mon + 1) +
+            "-" + (day.tm_mday < 10 ? "0" : "") + std::to_string(day.tm_mday);
+    env["PAPYRN_NOTIFY"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = service->address();
+    env["DISPLAY"] = std::nullopt;
+  }
+
+  std::unique_ptr<testing::NotificationService> service;
+  std::string today;  // YYYY-MM-DD where the watcher runs
+};
+
+TEST_F(WatcherNotifying, TheDigestAtStartANew공문SoonAfterItsCardAndOneDigestADay) {
+  std::filesystem::create_directories(state);
+  store::NewDocument due;
+  due.filename = "(한빛초등학교-1700 (본문) 교육청) 설문.hwp";
+  due.status = "disabled";
+  due.fields_json = "{\"title\": \"교육과정 <설문> & 회신\", \"deadlines\": [{\"label\": \"회신\", \"date\": \"" +
+                    today.substr(0, 4) + "." + today.substr(5, 2) + "." + today.substr(8, 2) + ". 17:00까지\"}]}";
+  store::record_document(db, due);
+  store::NewDocument done = due;
+  done.filename = "(한빛초등학교-1600 (본문) 교육청) 완료한 일.hwp";
+  store::record_document(db, done);
+  env["PAPYRN_CARD_STATUS_CSV"] = platform::path_to_utf8(state / "card_status.csv");
+  testing::write_text(state / "card_status.csv", "doc_key,status\r\n한빛초등학교-1600,done\r\n");
+
+  start();
+  std::string log = service->wait_for_notifications(1, 30s);
+  EXPECT_NE(log.find("\"오늘 마감 1건\" \"오늘 17:00 · 교육과정 &lt;설문&gt; &amp; 회신\""), std::string::npos)
+      << log << output();
+
+  const auto dropped = std::chrono::steady_clock::now();
+  drop("현장체험학습 안내.txt", NOTICE);
+  log = service->wait_for_notifications(2, 30s);
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, 15s) << "about ten seconds after its card";
+  EXPECT_NE(log.find("\"새 공문\" \"현장체험학습 안전 관리 안내\n"), std::string::npos) << log << output();
+  EXPECT_NE(testing::read_text(state / "papyrn-notified.json").find("\"digest_date\": \"" + today + "\""),
+            std::string::npos);
+  EXPECT_EQ(stop(), 0);
+
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::this_thread::sleep_for(5s);
+  log = service->wait_for_notifications(3, 0s);
+  std::size_t notices = 0;
+  for (std::size_t at = log.find(" Notify "); at != std::string::npos; at = log.find(" Notify ", at + 1)) ++notices;
+  EXPECT_EQ(notices, 2u) << "the day's digest was given: " << log;
+  EXPECT_EQ(stop(), 0);
 }
 
 }  // namespace

@@ -183,6 +183,26 @@ std::uintmax_t size_now(const std::filesystem::path& path) noexcept {
 
 }  // namespace detail
 
+bool start_program(const ProgramCall& call) {
+  std::vector<std::string> words{call.program};
+  words.insert(words.end(), call.args.begin(), call.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  SpawnFileActions actions;
+  null_standard_streams(actions);
+  SpawnAttributes attr;
+  isolate(attr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, call.program.c_str(), actions.get(), attr.get(), argv.data(), environ) != 0) return false;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
 ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"/bin/sh", {"-c", sh_file_argument_command(command)}};
 }

@@ -219,6 +219,22 @@ CommandResult run_program(const ProgramCall& call, std::chrono::duration<double>
   return run_in_job(line, timeout, std::move(stop), options, call.program);
 }
 
+bool start_program(const ProgramCall& call) {
+  std::string line = windows_argument(call.program);
+  for (const std::string& arg : call.args) line.append(" ").append(windows_argument(arg));
+  std::wstring wide = detail::to_wide(line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS;
+  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &started)) {
+    return false;
+  }
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return true;
+}
+
 namespace detail {
 
 // Attribute access only, shared with everyone: the writer's own handle is
