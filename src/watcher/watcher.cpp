@@ -94,8 +94,9 @@ class Watcher {
   Watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config, std::ostream& out,
           std::stop_token stop)
       : s_(settings),
-        // The server's notices are console lines too; `out` outlives the
-        // server's threads (it is the program's standard output).
+        // The server's notices are lines of the watcher's too; `out`, the
+        // program's console or log, is kept until the process ends, so it
+        // outlives the server's threads.
         config_(server::with_notices(std::move(config),
                                      [&out, mutex = out_mutex_](const std::string& line) {
                                        std::lock_guard lock(*mutex);
