@@ -100,10 +100,16 @@ const std::optional<std::vector<BYTE>>& own_user_sid() {
   return sid;
 }
 
+// A process this user may not even query counts as another user's: a
+// process's default access list comes from its creator's token, which grants
+// its user full access. (One of this user's started as administrator may be
+// taken so too: its peers are refused, and as a listener it only sends a
+// start of ours on to the next port.)
 SocketOwner owner_of_process(DWORD pid) {
   if (pid == ::GetCurrentProcessId()) return SocketOwner::own_user;
   const std::optional<std::vector<BYTE>>& ours = own_user_sid();
   detail::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  const bool refused = !process && ::GetLastError() == ERROR_ACCESS_DENIED;
   if (process && ours) {
     if (std::optional<std::vector<BYTE>> theirs = token_user(process.get())) {
       return ::EqualSid(const_cast<BYTE*>(theirs->data()), const_cast<BYTE*>(ours->data()))
@@ -113,10 +119,10 @@ SocketOwner owner_of_process(DWORD pid) {
   }
   DWORD their_session = 0;
   DWORD our_session = 0;
-  if (!::ProcessIdToSessionId(pid, &their_session) || !::ProcessIdToSessionId(::GetCurrentProcessId(), &our_session)) {
-    return SocketOwner::unknown;
+  if (::ProcessIdToSessionId(pid, &their_session) && ::ProcessIdToSessionId(::GetCurrentProcessId(), &our_session)) {
+    return their_session == our_session ? SocketOwner::own_user : SocketOwner::other_user;
   }
-  return their_session == our_session ? SocketOwner::own_user : SocketOwner::other_user;
+  return refused ? SocketOwner::other_user : SocketOwner::unknown;
 }
 
 }  // namespace
