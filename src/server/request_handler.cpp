@@ -1,6 +1,6 @@
 // Request parsing: the head read up to its blank line, its Content-Length taken
-// out and the rest given to Beast's header parser, then the Host check, the
-// method and the route. Responses are built whole and written
+// out and the rest given to Beast's header parser, then whose program asks, the
+// Host check, the method and the route. Responses are built whole and written
 // once, so a request that fails part-way leaves nothing on the wire.
 #include "server/request_handler.hpp"
 

@@ -1,7 +1,8 @@
 // The request handler over a real loopback server: exact response heads of each
 // GET route, "/document-text" with its token, OPTIONS, other methods, the Host
 // check, the "/open" checks, the token refusal, and requests that must be
-// dropped without a reply.
+// dropped without a reply; over connections of its own, slow readers and the
+// owner of the peer as the system reports it.
 #include "server/request_handler.hpp"
 
 #include <gtest/gtest.h>
