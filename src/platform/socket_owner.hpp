@@ -13,7 +13,7 @@ enum class SocketOwner {
   own_user,      // the user this process runs as
   other_user,    // another user of this computer
   unknown,       // no live socket was found, or the system would not say whose it is
-  not_reported,  // the system lists the connection without its owning process (Wine, for a Linux program's)
+  not_reported,  // the system names no owning process for a live connection (Wine; see the Windows file)
 };
 
 // A TCP endpoint; the address in IPv6 form, an IPv4 address as ::ffff:a.b.c.d.

@@ -35,11 +35,16 @@ TEST(TcpEndpoints, WhichAddressesListenersTakeLoopbackOn) {
   }
 }
 
-// Wine gives an owning process only for some sockets of its own processes,
-// and none for those of Linux programs: a live connection of ours may then be
-// one without an owner, and our listener one whose owner cannot be told.
-bool own_as_reported(SocketOwner owner, SocketOwner what_wine_may_give) {
-  return owner == SocketOwner::own_user || (testing::running_under_wine() && owner == what_wine_may_give);
+// Under Wine, which names no owning process for a Linux program's connection,
+// a connection's owner is not looked up but not reported (the table lookup's
+// own test is socket_owner_windows_test.cpp); Wine's listener table may also
+// name none for our own listener.
+SocketOwner peer_as_reported(SocketOwner owner) {
+  return testing::running_under_wine() ? SocketOwner::not_reported : owner;
+}
+
+bool own_listener(SocketOwner owner) {
+  return owner == SocketOwner::own_user || (testing::running_under_wine() && owner == SocketOwner::unknown);
 }
 
 TEST(SocketOwner, OwnSocketsAreThisUsersAndAbsentOnesNobodys) {
@@ -50,13 +55,12 @@ TEST(SocketOwner, OwnSocketsAreThisUsersAndAbsentOnesNobodys) {
   const TcpEndpoint server_end = loopback(listener.local_port());
   const TcpEndpoint client_end = loopback(client.local_port());
 
-  EXPECT_TRUE(own_as_reported(peer_owner(server_end, client_end), SocketOwner::not_reported))
+  EXPECT_EQ(peer_owner(server_end, client_end), peer_as_reported(SocketOwner::own_user))
       << "the far end of a connection to our listener";
   EXPECT_EQ(peer_owner(server_end, loopback(client.local_port() == 65535 ? 1 : client.local_port() + 1)),
-            SocketOwner::unknown)
+            peer_as_reported(SocketOwner::unknown))
       << "a peer no socket has";
-  EXPECT_TRUE(own_as_reported(port_listener_owner(static_cast<std::uint16_t>(listener.local_port())),
-                              SocketOwner::unknown));
+  EXPECT_TRUE(own_listener(port_listener_owner(static_cast<std::uint16_t>(listener.local_port()))));
 
   int gone_port = 0;
   {
@@ -64,7 +68,8 @@ TEST(SocketOwner, OwnSocketsAreThisUsersAndAbsentOnesNobodys) {
     ASSERT_TRUE(gone.connect(listener.local_port()));
     gone_port = gone.local_port();
   }
-  EXPECT_EQ(peer_owner(server_end, loopback(gone_port)), SocketOwner::unknown) << "a peer that has closed its socket";
+  EXPECT_EQ(peer_owner(server_end, loopback(gone_port)), peer_as_reported(SocketOwner::unknown))
+      << "a peer that has closed its socket";
 
   int closed_port = 0;
   {

@@ -4,8 +4,10 @@
 // process such as WebView2's network service) counts as ours when it runs in
 // our session. Windows gives owning process 0 only for sockets no process
 // holds (TIME_WAIT); Wine gives 0 also for live ones, always for a Linux
-// program's and for some of its own processes', which is told apart as
-// not_reported on an established connection.
+// program's (the only kind another user's can be there) and for some of its
+// own processes'. Its tables also take 10 to 30 ms a call, all calls of all
+// programs queued through one service of its own, so under Wine a
+// connection's owner is not looked up but taken as not reported.
 #include <winsock2.h>
 #include <iphlpapi.h>
 #include <windows.h>
@@ -16,6 +18,8 @@
 
 #include "platform/socket_owner.hpp"
 #include "platform/windows/handle-windows.hpp"
+#include "platform/windows/socket_owner-windows.hpp"
+#include "platform/windows/system_function-windows.hpp"
 
 namespace dashboard::platform {
 namespace {
@@ -56,20 +60,20 @@ std::vector<char> table_bytes(ULONG family, TCP_TABLE_CLASS table_class) {
   return {};
 }
 
-std::vector<TableRow> tcp_rows(TCP_TABLE_CLASS table_class) {
+// The rows of one address family's table.
+std::vector<TableRow> tcp_rows(ULONG family, TCP_TABLE_CLASS table_class) {
   std::vector<TableRow> rows;
-  std::vector<char> v4 = table_bytes(AF_INET, table_class);
-  if (!v4.empty()) {
-    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(v4.data());
+  std::vector<char> bytes = table_bytes(family, table_class);
+  if (bytes.empty()) return rows;
+  if (family == AF_INET) {
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(bytes.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
       const MIB_TCPROW_OWNER_PID& r = table->table[i];
       rows.push_back({ipv4_of(r.dwLocalAddr, r.dwLocalPort), ipv4_of(r.dwRemoteAddr, r.dwRemotePort), r.dwState,
                       r.dwOwningPid});
     }
-  }
-  std::vector<char> v6 = table_bytes(AF_INET6, table_class);
-  if (!v6.empty()) {
-    const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(v6.data());
+  } else {
+    const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(bytes.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
       const MIB_TCP6ROW_OWNER_PID& r = table->table[i];
       rows.push_back({ipv6_of(r.ucLocalAddr, r.dwLocalPort), ipv6_of(r.ucRemoteAddr, r.dwRemotePort), r.dwState,
@@ -77,6 +81,11 @@ std::vector<TableRow> tcp_rows(TCP_TABLE_CLASS table_class) {
     }
   }
   return rows;
+}
+
+bool under_wine() {
+  static const bool wine = detail::system_function<const char* (*)()>(L"ntdll.dll", "wine_get_version") != nullptr;
+  return wine;
 }
 
 // The token user's SID of a process, or nothing when its token cannot be read.
@@ -127,12 +136,19 @@ SocketOwner owner_of_process(DWORD pid) {
 
 }  // namespace
 
-SocketOwner peer_owner(const TcpEndpoint& local, const TcpEndpoint& remote) noexcept {
+namespace detail {
+
+SocketOwner peer_owner_in_tables(const TcpEndpoint& local, const TcpEndpoint& remote) noexcept {
   try {
-    for (const TableRow& row : tcp_rows(TCP_TABLE_OWNER_PID_ALL)) {
-      if (row.local != remote || row.remote != local) continue;
-      if (row.pid != 0) return owner_of_process(row.pid);
-      return row.state == MIB_TCP_STATE_ESTAB ? SocketOwner::not_reported : SocketOwner::unknown;
+    // The peer's own family first: a browser connects to 127.0.0.1 from an
+    // IPv4 socket, and the other table need not be read then.
+    const ULONG first = is_ipv4(remote) ? AF_INET : AF_INET6;
+    for (ULONG family : {first, first == AF_INET ? ULONG{AF_INET6} : ULONG{AF_INET}}) {
+      for (const TableRow& row : tcp_rows(family, TCP_TABLE_OWNER_PID_ALL)) {
+        if (row.local != remote || row.remote != local) continue;
+        if (row.pid != 0) return owner_of_process(row.pid);
+        return row.state == MIB_TCP_STATE_ESTAB ? SocketOwner::not_reported : SocketOwner::unknown;
+      }
     }
   } catch (...) {
     // Out of memory for the table: nobody is vouched for.
@@ -140,14 +156,23 @@ SocketOwner peer_owner(const TcpEndpoint& local, const TcpEndpoint& remote) noex
   return SocketOwner::unknown;
 }
 
+}  // namespace detail
+
+SocketOwner peer_owner(const TcpEndpoint& local, const TcpEndpoint& remote) noexcept {
+  if (under_wine()) return SocketOwner::not_reported;
+  return detail::peer_owner_in_tables(local, remote);
+}
+
 SocketOwner port_listener_owner(std::uint16_t port) noexcept {
   try {
     bool found_other = false;
-    for (const TableRow& row : tcp_rows(TCP_TABLE_OWNER_PID_LISTENER)) {
-      if (row.local.port != port || !listens_on_ipv4_loopback(row.local) || row.pid == 0) continue;
-      SocketOwner owner = owner_of_process(row.pid);
-      if (owner == SocketOwner::own_user) return owner;
-      found_other = found_other || owner == SocketOwner::other_user;
+    for (ULONG family : {ULONG{AF_INET}, ULONG{AF_INET6}}) {
+      for (const TableRow& row : tcp_rows(family, TCP_TABLE_OWNER_PID_LISTENER)) {
+        if (row.local.port != port || !listens_on_ipv4_loopback(row.local) || row.pid == 0) continue;
+        SocketOwner owner = owner_of_process(row.pid);
+        if (owner == SocketOwner::own_user) return owner;
+        found_other = found_other || owner == SocketOwner::other_user;
+      }
     }
     return found_other ? SocketOwner::other_user : SocketOwner::unknown;
   } catch (...) {
