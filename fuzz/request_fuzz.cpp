@@ -74,6 +74,8 @@ class FuzzConnection : public server::Connection {
     ++writes;
   }
 
+  platform::SocketOwner peer_owner() override { return platform::SocketOwner::own_user; }
+
   std::string written;
   int writes = 0;
 

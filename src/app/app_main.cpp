@@ -22,8 +22,10 @@
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
+#include "platform/socket_owner.hpp"
 #include "platform/window.hpp"
 #include "render/page.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/http_server.hpp"
 #include "server/server_config.hpp"
 #include "server/state_cleanup.hpp"
@@ -37,15 +39,19 @@ namespace {
 std::string page_or_failure_page(const dashboard::common::Settings& settings, dashboard::server::BindFailure failure,
                                  const std::filesystem::path& state_dir) {
   const std::string url = dashboard::server::page_url(settings);
-  if (dashboard::server::dashboard_answers(settings.DASHBOARD_PORT, std::chrono::seconds(3))) return url;
+  const int port = dashboard::server::dashboard_port(settings);
+  if (dashboard::server::dashboard_answers(port, std::chrono::seconds(3))) return url;
+  const bool other_user = dashboard::platform::port_listener_owner(static_cast<std::uint16_t>(port)) ==
+                          dashboard::platform::SocketOwner::other_user;
+  const std::string holder = other_user
+                                 ? " 그 포트는 이 PC의 다른 사용자의 프로그램이 쓰고 있습니다."
+                                 : " 그 포트에서는 대시보드가 아닌 다른 프로그램이 응답하거나, 아무것도 응답하지 않습니다.";
   const std::filesystem::path page = state_dir / "server-failure.html";
   try {
     dashboard::platform::create_parent_dirs(page);
     dashboard::platform::replace_file(
-        page, dashboard::server::server_failure_page(
-                  dashboard::server::bind_failure_text(failure, settings.DASHBOARD_PORT) +
-                  " 그 포트에서는 대시보드가 아닌 다른 프로그램이 응답하거나, 아무것도 응답하지 않습니다."),
-        false);
+        page,
+        dashboard::server::server_failure_page(dashboard::server::bind_failure_text(failure, port) + holder), false);
   } catch (const std::exception&) {
     return url;
   }
@@ -120,6 +126,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   dashboard::server::remove_stale_temporary_files(config->settings);
+  config = dashboard::server::with_notices(std::move(config), [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  });
   dashboard::server::BindFailure failure = dashboard::server::BindFailure::other;
   auto server = dashboard::server::start_server_background(config, "127.0.0.1", std::nullopt, &failure);
   if (server) start_watcher();

@@ -87,6 +87,7 @@ Settings Settings::from_environment(const fs::path& base_dir) {
   s.app_base_dir = base_dir;
   s.DASHBOARD_HTML_PATH = path_setting("PAPYRN_DASHBOARD_HTML", base_dir / "dashboard.html");
   s.DASHBOARD_PORT = port_setting();
+  s.DASHBOARD_PORT_SET = env_value("PAPYRN_DASHBOARD_PORT").has_value();
   s.DB_PATH = path_setting("PAPYRN_DASHBOARD_DB", state / "dashboard.db");
   s.FEEDBACK_CSV_PATH = path_setting("PAPYRN_FEEDBACK_CSV", state / "feedback.csv");
   s.CARD_STATUS_CSV_PATH = path_setting("PAPYRN_CARD_STATUS_CSV", state / "card_status.csv");

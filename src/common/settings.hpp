@@ -38,6 +38,9 @@ struct Settings {
   std::filesystem::path app_base_dir;
   std::filesystem::path DASHBOARD_HTML_PATH;
   int DASHBOARD_PORT = 8787;
+  // PAPYRN_DASHBOARD_PORT is present (in the environment or the settings
+  // file): the port is the user's choice, and no other one is tried.
+  bool DASHBOARD_PORT_SET = false;
   std::filesystem::path DB_PATH;
   std::filesystem::path FEEDBACK_CSV_PATH;
   std::filesystem::path CARD_STATUS_CSV_PATH;

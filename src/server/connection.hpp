@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/socket_owner.hpp"
+
 namespace dashboard::server {
 
 class Connection {
@@ -18,6 +20,9 @@ class Connection {
   // apart so that a large body goes out from where it lies, without a copy.
   // Throws on failure or time-out.
   virtual void write_all(std::string_view head, std::string_view body) = 0;
+  // Whose program holds the other end, as the system records it: asked once
+  // per request, after its head has arrived. Never throws.
+  virtual platform::SocketOwner peer_owner() = 0;
 };
 
 }  // namespace dashboard::server

@@ -2,15 +2,17 @@
 #include "server/console.hpp"
 
 #include "platform/platform.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/http_server.hpp"
 
 namespace dashboard::server {
 
 int run_console(std::shared_ptr<const ServerConfig> config, std::ostream& out) {
-  const int port = config->settings.DASHBOARD_PORT;
-  std::string url = page_url(config->settings);
+  config = with_notices(std::move(config), [&out](const std::string& line) { out << line + "\n" << std::flush; });
   BindFailure failure = BindFailure::other;
   auto server = start_server_background(config, "127.0.0.1", std::nullopt, &failure);
+  const int port = dashboard_port(config->settings);
+  const std::string url = page_url(config->settings);
   if (!server && failure == BindFailure::access_denied) {
     // Not taken by anyone: the system refuses the port itself.
     out << bind_failure_text(failure, port) << std::endl;

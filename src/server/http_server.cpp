@@ -14,8 +14,10 @@
 
 #include "platform/listen_socket.hpp"
 #include "platform/platform.hpp"
+#include "platform/socket_owner.hpp"
 #include "platform/socket_wait.hpp"
 #include "server/connection_threads.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/render_gate.hpp"
 #include "server/request_handler.hpp"
 
@@ -46,6 +48,13 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
 const ConnectionThreads::Timing CONNECTION_THREADS{std::chrono::seconds(10), 8, std::chrono::milliseconds(100),
                                                    platform::release_allocator_memory};
 
+platform::TcpEndpoint endpoint_of(const tcp::endpoint& endpoint) {
+  const asio::ip::address& address = endpoint.address();
+  const asio::ip::address_v6 v6 =
+      address.is_v4() ? asio::ip::make_address_v6(asio::ip::v4_mapped, address.to_v4()) : address.to_v6();
+  return platform::TcpEndpoint{v6.to_bytes(), endpoint.port()};
+}
+
 class SocketConnection : public Connection {
  public:
   // Throws when the socket cannot be switched to non-blocking mode.
@@ -68,6 +77,15 @@ class SocketConnection : public Connection {
       drain();
     }
     socket_.close(ignored);
+  }
+
+  platform::SocketOwner peer_owner() override {
+    boost::system::error_code local_error;
+    boost::system::error_code remote_error;
+    const tcp::endpoint local = socket_.local_endpoint(local_error);
+    const tcp::endpoint remote = socket_.remote_endpoint(remote_error);
+    if (local_error || remote_error) return platform::SocketOwner::unknown;
+    return platform::peer_owner(endpoint_of(local), endpoint_of(remote));
   }
 
   std::size_t read_some(char* buffer, std::size_t n) override {
@@ -245,12 +263,36 @@ class Server : public HttpServer, public std::enable_shared_from_this<Server> {
 std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
                                                     const std::string& host, std::optional<int> port,
                                                     BindFailure* failure) {
-  int chosen = port && *port != 0 ? *port : config->settings.DASHBOARD_PORT;
   // Responses of several megabytes are held while slow clients read them.
   platform::bound_allocator_memory(render_slots());
-  auto server = std::make_shared<Server>(std::move(config), chosen);
-  if (std::optional<BindFailure> refused = server->bind(host)) {
-    if (failure != nullptr) *failure = *refused;
+  const common::Settings& settings = config->settings;
+  const bool given = port && *port != 0;
+  const std::vector<int> candidates = given ? std::vector<int>{*port} : candidate_ports(settings);
+  // A port held by a program of this user (another process of ours, which
+  // the watcher takes over once it is free) or by one whose user cannot be
+  // told is where this user's dashboard is; only another user's program sends
+  // us on to the next port.
+  int settled = settings.DASHBOARD_PORT;
+  BindFailure refusal = BindFailure::in_use;
+  std::shared_ptr<Server> server;
+  for (int candidate : candidates) {
+    server = std::make_shared<Server>(config, candidate);
+    std::optional<BindFailure> refused = server->bind(host);
+    if (!refused) {
+      settled = candidate;
+      break;
+    }
+    server = nullptr;
+    refusal = *refused;
+    if (refusal != BindFailure::in_use ||
+        platform::port_listener_owner(static_cast<std::uint16_t>(candidate)) != platform::SocketOwner::other_user) {
+      settled = candidate;
+      break;
+    }
+  }
+  if (!given) record_dashboard_port(settings, settled);
+  if (!server) {
+    if (failure != nullptr) *failure = refusal;
     return nullptr;
   }
   server->start_accepting();

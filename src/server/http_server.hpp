@@ -27,11 +27,14 @@ enum class BindFailure {
   other,
 };
 
-// Starts serving on (host, port); a port that is absent or 0 means
-// DASHBOARD_PORT. Returns nothing, without printing or throwing, when the
-// address cannot be bound (port taken, access refused, address unavailable),
-// and then sets *failure when it is given. The server runs until stop() or
-// the end of the process, whether or not the caller keeps the returned handle.
+// Starts serving on (host, port). A port that is absent or 0 means the
+// dashboard's own (dashboard_port.hpp): DASHBOARD_PORT, or without
+// PAPYRN_DASHBOARD_PORT, when another user's program holds it, the next port
+// that none does; the port settled on is recorded there. Returns nothing,
+// without printing or throwing, when the address cannot be bound (port taken
+// by a program of this user's, access refused, address unavailable), and then
+// sets *failure when it is given. The server runs until stop() or the end of
+// the process, whether or not the caller keeps the returned handle.
 std::shared_ptr<HttpServer> start_server_background(std::shared_ptr<const ServerConfig> config,
                                                     const std::string& host = "127.0.0.1",
                                                     std::optional<int> port = std::nullopt,

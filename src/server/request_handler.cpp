@@ -1,6 +1,6 @@
 // Request parsing: the head read up to its blank line, its Content-Length taken
-// out and the rest given to Beast's header parser, then the Host check, the
-// method and the route. Responses are built whole and written
+// out and the rest given to Beast's header parser, then whose program asks, the
+// Host check, the method and the route. Responses are built whole and written
 // once, so a request that fails part-way leaves nothing on the wire.
 #include "server/request_handler.hpp"
 
@@ -37,6 +37,14 @@ namespace http = boost::beast::http;
 
 constexpr const char* SERVER_NAME = "papyrn-dashboard";
 constexpr std::size_t HEADER_LIMIT = 65536;
+
+// What a program of another user of this computer gets instead of the page,
+// the cards or the chat of this one.
+constexpr const char* OTHER_USER_TEXT =
+    "이 대시보드는 이 PC의 다른 사용자의 것입니다. 자기 계정에서 대시보드를 여세요.";
+constexpr const char* OWNER_NOT_REPORTED_NOTICE =
+    "이 시스템은 연결한 프로그램이 어느 사용자의 것인지 알려 주지 않습니다(Wine 등). "
+    "대시보드는 사용자를 확인하지 않고 응답합니다.";
 
 class DroppedRequest : public std::runtime_error {
  public:
@@ -283,6 +291,19 @@ void DashboardHandler::handle() {
   if (ec || !parser.is_header_done()) throw DroppedRequest("malformed request: " + ec.message());
   request_ = parser.release();
 
+  // Loopback is shared by every user of the computer: only this user's
+  // programs may see or change this user's documents.
+  switch (connection_.peer_owner()) {
+    case platform::SocketOwner::own_user:
+      break;
+    case platform::SocketOwner::not_reported:
+      if (config_.notice) config_.notice(OWNER_NOT_REPORTED_NOTICE);
+      break;
+    case platform::SocketOwner::other_user:
+    case platform::SocketOwner::unknown:
+      refuse_other_user();
+      return;
+  }
   if (!has_valid_host()) {
     if (request_.method() == http::verb::post) {
       send_json(403, ok_false("invalid host"));
@@ -298,6 +319,14 @@ void DashboardHandler::handle() {
     // A reply to HEAD carries no body.
     case http::verb::head: send(501, "", "text/plain; charset=utf-8"); break;
     default: send(501, "Not Implemented", "text/plain; charset=utf-8"); break;
+  }
+}
+
+void DashboardHandler::refuse_other_user() {
+  if (request_.method() == http::verb::post) {
+    send_json(403, ok_false(OTHER_USER_TEXT));
+  } else {
+    send(403, request_.method() == http::verb::head ? "" : OTHER_USER_TEXT, "text/plain; charset=utf-8");
   }
 }
 

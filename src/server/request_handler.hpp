@@ -36,6 +36,8 @@ class DashboardHandler {
   // Cache-Control, Content-Length, the body.
   void send(int status, std::string_view body, std::string_view content_type = "text/html; charset=utf-8");
   void send_json(int status, const std::string& json_text);
+  // 403 for a program whose user is not this process's, or cannot be told.
+  void refuse_other_user();
   bool has_valid_host() const;
   // False when the request says it comes from a page of another origin.
   bool comes_from_own_origin() const;

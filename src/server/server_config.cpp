@@ -2,9 +2,12 @@
 #include "server/server_config.hpp"
 
 #include <exception>
+#include <mutex>
+#include <set>
 
 #include "common/state_location.hpp"
 #include "platform/platform.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/page_token.hpp"
 
 namespace dashboard::server {
@@ -14,6 +17,23 @@ std::shared_ptr<const ServerConfig> load_config() {
   config->settings = common::Settings::from_environment(platform::app_base_dir());
   config->page_token = make_page_token();
   return config;
+}
+
+std::shared_ptr<const ServerConfig> with_notices(std::shared_ptr<const ServerConfig> config,
+                                                 std::function<void(const std::string&)> sink) {
+  struct Said {
+    std::mutex mutex;  // guards lines
+    std::set<std::string, std::less<>> lines;
+  };
+  auto copy = std::make_shared<ServerConfig>(*config);
+  copy->notice = [sink = std::move(sink), said = std::make_shared<Said>()](const std::string& line) {
+    {
+      std::lock_guard lock(said->mutex);
+      if (!said->lines.insert(line).second) return;
+    }
+    sink(line);
+  };
+  return copy;
 }
 
 std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors) {
@@ -32,7 +52,7 @@ std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors) 
 }
 
 std::string page_url(const common::Settings& settings) {
-  return "http://127.0.0.1:" + std::to_string(settings.DASHBOARD_PORT) + "/";
+  return "http://127.0.0.1:" + std::to_string(dashboard_port(settings)) + "/";
 }
 
 std::string card_url(const common::Settings& settings, std::string_view group_key) {

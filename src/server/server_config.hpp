@@ -2,6 +2,7 @@
 // the page token. Shared read-only by every request thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,7 +15,16 @@ namespace dashboard::server {
 struct ServerConfig {
   common::Settings settings;
   std::string page_token;
+  // Where the server's few notices go, a line each (the watcher's console and
+  // log); empty: nowhere, as by default the server says nothing. Called from
+  // request threads.
+  std::function<void(const std::string&)> notice{};
 };
+
+// A copy of `config` whose notices go to `sink`, each distinct line once, so
+// that what every request would repeat is said only the first time.
+std::shared_ptr<const ServerConfig> with_notices(std::shared_ptr<const ServerConfig> config,
+                                                 std::function<void(const std::string&)> sink);
 
 // Reads the settings from the environment (defaults below the application base
 // directory) and makes the page token. Throws when PAPYRN_DASHBOARD_PORT is not
@@ -27,7 +37,8 @@ std::shared_ptr<const ServerConfig> load_config();
 // entry can end with status 1 before any server or window exists.
 std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors);
 
-// The page URL the entries open: http://127.0.0.1:<DASHBOARD_PORT>/
+// The page URL the entries open: http://127.0.0.1:<port>/ with the port
+// dashboard_port gives, so ask for it after the server start has settled.
 std::string page_url(const common::Settings& settings);
 
 // The page URL that opens the card with `group_key` and scrolls to it:

@@ -8,6 +8,7 @@
 #include "chat/backends.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/watcher_state.hpp"
 
 namespace dashboard::server {
@@ -29,11 +30,12 @@ void remove_stale_temporary_files(const common::Settings& settings) noexcept {
   try {
     std::map<std::filesystem::path, std::set<std::string, std::less<>>> names_by_dir;
     const std::filesystem::path watcher_state = watcher_state_path(settings);
+    const std::filesystem::path port_file = port_file_path(settings);
     for (const std::filesystem::path* file :
          {&settings.FEEDBACK_CSV_PATH, &settings.CARD_STATUS_CSV_PATH, &settings.CARD_ASSIGNMENT_CSV_PATH,
           &settings.GROUP_LINKS_CSV_PATH, &settings.CARD_DEADLINES_CSV_PATH, &settings.SCHEDULE_CSV_PATH,
           &settings.chat.CHAT_SETTINGS_PATH, &settings.chat.CHAT_HISTORY_PATH, &settings.DASHBOARD_HTML_PATH,
-          &watcher_state}) {
+          &watcher_state, &port_file}) {
       if (file->empty()) continue;
       names_by_dir[directory_of(*file)].insert(platform::path_to_utf8(file->filename()));
     }

@@ -32,6 +32,7 @@
 #include "platform/paths.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/http_server.hpp"
 #include "server/page_writer.hpp"
 #include "server/watcher_state.hpp"
@@ -90,7 +91,14 @@ class Watcher {
   Watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config, std::ostream& out,
           std::stop_token stop)
       : s_(settings),
-        config_(std::move(config)),
+        // The server's notices are lines of the watcher's too; `out`, the
+        // program's console or log, is kept until the process ends, so it
+        // outlives the server's threads.
+        config_(server::with_notices(std::move(config),
+                                     [&out, mutex = out_mutex_](const std::string& line) {
+                                       std::lock_guard lock(*mutex);
+                                       out << common::printable_text(line) << std::endl;
+                                     })),
         out_(out),
         forward_stop_(std::move(stop), StopForward{&own_stop_}),
         stop_(own_stop_.get_token()),
@@ -105,7 +113,7 @@ class Watcher {
   // Names and a tool's words reach the console in these lines: none of them
   // may move the cursor or start a line of its own.
   void say(const std::string& line) {
-    std::lock_guard lock(out_mutex_);
+    std::lock_guard lock(*out_mutex_);
     out_ << common::printable_text(line) << std::endl;
   }
   void document_line(const std::string& filename, const std::string& status, Clock::duration took,
@@ -138,6 +146,9 @@ class Watcher {
   void state_loop();
 
   const WatcherSettings& s_;
+  // One console line at a time; shared with the server's notices, which may
+  // come after this object is gone.
+  const std::shared_ptr<std::mutex> out_mutex_ = std::make_shared<std::mutex>();
   std::shared_ptr<const server::ServerConfig> config_;
   std::ostream& out_;
   // The caller's stop, and the end of run() on any path, stop both threads.
@@ -159,7 +170,6 @@ class Watcher {
   std::unique_ptr<platform::FolderWatch> events_;  // while the loop runs
   bool folder_missing_ = false;                    // the Downloads default is not there (yet)
   std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
-  std::mutex out_mutex_;                 // one console line at a time
   AnalysisQueue queue_;
   mutable std::mutex analysing_mutex_;  // guards analysing_
   std::string analysing_;               // the file name of the analysis under way, empty when none
@@ -213,7 +223,7 @@ void Watcher::start_server(bool first) {
   if (server_) {
     say(first ? "대시보드 서버 시작: " + url : "대시보드 서버를 이어받았습니다: " + url);
   } else if (first) {
-    say("포트 " + std::to_string(s_.dashboard.DASHBOARD_PORT) +
+    say("포트 " + std::to_string(server::dashboard_port(s_.dashboard)) +
         "이 이미 사용 중입니다. 그 프로그램이 대시보드를 보여 주며, 포트가 비면 papyrn이 이어받습니다.");
   }
 }

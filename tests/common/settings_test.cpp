@@ -193,6 +193,32 @@ TEST(ChatSettingsInDirectory, PathsFollowTheDirectory) {
   EXPECT_EQ(c.API_BASE_URL, default_api_base_url("openai"));
 }
 
+// Whether the port was chosen decides whether another one may be taken when
+// it is busy, so a value equal to the default still counts as chosen.
+TEST(PortSetting, TellsAChosenPortFromTheDefault) {
+  static const struct {
+    std::optional<const char*> value;
+    int port;
+    bool set;
+  } cases[] = {
+      {std::nullopt, 8787, false},
+      {"8790", 8790, true},
+      {" 8787 ", 8787, true},
+  };
+  for (const auto& c : cases) {
+    dashboard::testing::ScopedEnv port("PAPYRN_DASHBOARD_PORT", "8787");
+    if (c.value) {
+      set_env("PAPYRN_DASHBOARD_PORT", *c.value);
+    } else {
+      unset_env("PAPYRN_DASHBOARD_PORT");
+    }
+    Settings s = Settings::from_environment("/base");
+    EXPECT_EQ(s.DASHBOARD_PORT, c.port) << c.value.value_or("(unset)");
+    EXPECT_EQ(s.DASHBOARD_PORT_SET, c.set) << c.value.value_or("(unset)");
+  }
+  EXPECT_FALSE(Settings::in_directory("/t").DASHBOARD_PORT_SET);
+}
+
 // The deadline corrections lie beside the other annotation files unless their
 // variable names a place, an empty one included.
 TEST(AnnotationSettings, CardDeadlinesFileDefaultsBesideTheOthers) {

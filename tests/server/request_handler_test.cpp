@@ -1,7 +1,8 @@
 // The request handler over a real loopback server: exact response heads of each
 // GET route, "/document-text" with its token, OPTIONS, other methods, the Host
 // check, the "/open" checks, the token refusal, and requests that must be
-// dropped without a reply.
+// dropped without a reply; over connections of its own, slow readers and the
+// owner of the peer as the system reports it.
 #include "server/request_handler.hpp"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,7 @@ class UnreadConnection : public Connection {
     read_from_.wait();
     written = std::string(head) + std::string(body);
   }
+  platform::SocketOwner peer_owner() override { return platform::SocketOwner::own_user; }
   std::promise<void> writing;
   std::string written;
 
@@ -503,6 +505,72 @@ TEST(SlowReaders, HoldNoRenderSlot) {
   for (auto& handler : handlers) handler.get();
   EXPECT_NE(reader.written.find("a.hwp"), std::string::npos);
   for (const auto& connection : unread) EXPECT_EQ(connection->written.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+}
+
+// A connection that delivers one request from a peer whose owner the system
+// reports as given, and keeps what is written.
+class OwnedConnection : public Connection {
+ public:
+  OwnedConnection(std::string request, platform::SocketOwner owner) : request_(std::move(request)), owner_(owner) {}
+  std::size_t read_some(char* buffer, std::size_t n) override {
+    std::size_t k = std::min(n, request_.size());
+    request_.copy(buffer, k);
+    request_.erase(0, k);
+    return k;
+  }
+  void write_all(std::string_view head, std::string_view body) override {
+    written += head;
+    written += body;
+  }
+  platform::SocketOwner peer_owner() override { return owner_; }
+  std::string written;
+
+ private:
+  std::string request_;
+  platform::SocketOwner owner_;
+};
+
+// Only this user's programs are answered, and those the system names no owner
+// for (Wine names none for any), which are said once; another user's program,
+// or one whose owner cannot be found, is refused before anything is read or
+// changed, a POST in the JSON form the page reads.
+TEST(PeerCheck, TheSystemsOwnerOfThePeerDecides) {
+  using platform::SocketOwner;
+  testing::TempDir dir;
+  std::vector<std::string> said;
+  auto config = with_notices(
+      std::make_shared<ServerConfig>(ServerConfig{common::Settings::in_directory(dir / "state"), testing::TEST_TOKEN}),
+      [&said](const std::string& line) { said.push_back(line); });
+  const std::string get = make_request("GET", "/api/status", 8787);
+  const std::string memo = "{\"text\": \"메모\"}";
+  const std::string post =
+      make_request("POST", "/feedback", 8787, {std::string("X-Papyrn-Chat-Token: ") + testing::TEST_TOKEN}, &memo);
+  const std::string refused_text = "이 대시보드는 이 PC의 다른 사용자의 것입니다. 자기 계정에서 대시보드를 여세요.";
+  const struct {
+    SocketOwner owner;
+    const std::string& request;
+    const char* status_line;
+    std::string body;  // the end of the response
+  } cases[] = {
+      {SocketOwner::own_user, get, "HTTP/1.0 200 OK", "{\"fingerprint\": \"0:\"}"},
+      {SocketOwner::not_reported, get, "HTTP/1.0 200 OK", "{\"fingerprint\": \"0:\"}"},
+      {SocketOwner::not_reported, get, "HTTP/1.0 200 OK", "{\"fingerprint\": \"0:\"}"},
+      {SocketOwner::other_user, get, "HTTP/1.0 403 Forbidden", refused_text},
+      {SocketOwner::unknown, get, "HTTP/1.0 403 Forbidden", refused_text},
+      {SocketOwner::other_user, post, "HTTP/1.0 403 Forbidden", "{\"ok\": false, \"error\": \"\\uc774 \\ub300"},
+      {SocketOwner::unknown, post, "HTTP/1.0 403 Forbidden", "{\"ok\": false, \"error\": \"\\uc774 \\ub300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.owner)) + " " + c.request.substr(0, c.request.find(' ')));
+    OwnedConnection connection(c.request, c.owner);
+    DashboardHandler(*config, connection, 8787).handle();
+    EXPECT_EQ(connection.written.substr(0, connection.written.find("\r\n")), c.status_line);
+    const std::string body = connection.written.substr(connection.written.find("\r\n\r\n") + 4);
+    EXPECT_EQ(body.substr(0, c.body.size()), c.body);
+  }
+  EXPECT_FALSE(std::filesystem::exists(config->settings.FEEDBACK_CSV_PATH)) << "a refused memo was written";
+  ASSERT_EQ(said.size(), 1u) << "said once for every request whose owner the system did not name";
+  EXPECT_NE(said[0].find("사용자를 확인하지 않고 응답합니다"), std::string::npos) << said[0];
 }
 
 }  // namespace

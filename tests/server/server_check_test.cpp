@@ -48,6 +48,8 @@ TEST(DashboardAnswers, OnlyOurStatusCounts) {
       {"JSON without a fingerprint", testing::json_reply("{\"ok\": true}")},
       {"a fingerprint that is no text", testing::json_reply("{\"fingerprint\": 3}")},
       {"an error status", testing::json_reply("{\"fingerprint\": \"0:\"}", 500)},
+      // Another user's dashboard refuses us: it is not ours to show.
+      {"a refusal, though with our status JSON", testing::json_reply("{\"fingerprint\": \"0:\"}", 403)},
       {"closed without an answer", {testing::FakeReply::Kind::close}},
   };
   for (const auto& c : others) {

@@ -11,6 +11,7 @@
 
 #include "platform/paths.hpp"
 #include "platform/temp_dir.hpp"
+#include "server/dashboard_port.hpp"
 #include "server/watcher_state.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -38,7 +39,8 @@ TEST(StateCleanup, RemovesWhatEndedProcessesLeftAndKeepsWhatRunningOnesUse) {
   write_text(running_call / "in.txt", "a call in progress");
 
   std::vector<fs::path> left_rewrites;
-  for (const fs::path& file : {settings.FEEDBACK_CSV_PATH, settings.CARD_DEADLINES_CSV_PATH, watcher_state_path(settings)}) {
+  for (const fs::path& file : {settings.FEEDBACK_CSV_PATH, settings.CARD_DEADLINES_CSV_PATH, watcher_state_path(settings),
+                               port_file_path(settings)}) {
     fs::path left = file;
     left += ".tmp-" + ENDED_PROCESS + "-0";
     write_text(left, "half a rewrite");

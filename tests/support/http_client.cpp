@@ -44,6 +44,14 @@ void parse(RawResponse& r) {
 
 }  // namespace
 
+RawResponse parse_raw_response(std::string raw) {
+  RawResponse r;
+  r.closed_without_reply = raw.empty();
+  r.raw = std::move(raw);
+  parse(r);
+  return r;
+}
+
 std::string RawResponse::header(const std::string& name) const {
   for (const auto& [k, v] : headers) {
     if (iequals(k, name)) return v;

@@ -23,6 +23,9 @@ struct RawResponse {
   bool has_header(const std::string& name) const;
 };
 
+// A response as received, whole (head and body), taken apart.
+RawResponse parse_raw_response(std::string raw);
+
 // Sends `request` as it stands and reads the reply. `half_close` shuts down the
 // sending side after the request, as a client that has nothing more to say.
 RawResponse send_raw(int port, const std::string& request, bool half_close = false,
