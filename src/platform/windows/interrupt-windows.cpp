@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/interrupt.hpp"
+#include "platform/windows/session_end-windows.hpp"
 
 namespace dashboard::platform {
 namespace {
@@ -14,11 +15,13 @@ namespace {
 std::mutex source_mutex;  // guards `current`
 std::stop_source current{std::nostopstate};
 
+void request_current_stop() {
+  std::lock_guard<std::mutex> guard(source_mutex);
+  if (current.stop_possible()) current.request_stop();
+}
+
 BOOL WINAPI on_console_event(DWORD type) {
-  {
-    std::lock_guard<std::mutex> guard(source_mutex);
-    if (current.stop_possible()) current.request_stop();
-  }
+  request_current_stop();
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) ::Sleep(4000);
   return TRUE;
 }
@@ -31,7 +34,11 @@ void request_stop_on_interrupt(std::stop_source source) {
     current = std::move(source);
   }
   static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(on_console_event, TRUE); });
+  std::call_once(once, [] {
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+    // Log-off and shut-down reach a console program only through a window.
+    detail::stop_at_end_of_session(request_current_stop);
+  });
 }
 
 }  // namespace dashboard::platform
