@@ -190,6 +190,25 @@ TEST_F(WindowTest, DefaultBrowserAndASmallWindowWhenThereIsNoEdgeEither) {
   EXPECT_EQ(app->wait(10s), 0);
 }
 
+// A second start while the small window is open: one dashboard window, which
+// opens the page in the browser again and comes forward; the second start
+// ends at once.
+TEST_F(WindowTest, ASecondStartComesToTheOpenWindow) {
+  auto app = start_app();
+  ShownWindow notice = wait_for_window(L"PapyrnDashboardNotice");
+  ASSERT_NE(notice.handle, nullptr) << "the small window did not appear";
+  EXPECT_EQ(wait_for_file(dir / "opened.log", 1), url() + "\n");
+
+  auto second = start_app();
+  EXPECT_EQ(second->wait(20s), 0);
+  EXPECT_EQ(wait_for_file(dir / "opened.log", 2), url() + "\n" + url() + "\n") << "the open window took the page";
+  EXPECT_EQ(::FindWindowExW(nullptr, notice.handle, L"PapyrnDashboardNotice", nullptr), nullptr) << "a second window";
+  EXPECT_FALSE(app->wait(0ms).has_value());
+
+  ::PostMessageW(notice.handle, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app->wait(10s), 0);
+}
+
 // A registered runtime that fails: our window is up, 1400x900 inside its
 // frame with its title, while the runtime works; the runtime was called as the
 // loader would call it; when it fails the user still gets the page.
