@@ -29,8 +29,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A refusal stays readable in a console window of the program's own (one
+  // started from a shortcut), which would otherwise close with it.
   auto config = dashboard::server::load_config_or_report(std::cerr);
-  if (!config) return 1;
+  if (!config) {
+    platform::wait_for_key_if_console_is_own();
+    return 1;
+  }
   dashboard::server::remove_stale_temporary_files(config->settings);
   dashboard::extract::remove_stale_work_dirs();
   dashboard::watcher::WatcherSettings settings;
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
     settings = dashboard::watcher::watcher_settings_from_environment(config->settings);
   } catch (const std::exception& e) {
     std::cerr << dashboard::common::printable_text(e.what()) << std::endl;
+    platform::wait_for_key_if_console_is_own();
     return 1;
   }
   settings.all = all;
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     std::cout << "papyrn을 멈춥니다: " << dashboard::common::printable_text(e.what()) << std::endl;
   }
   std::cout.flush();
+  if (status != 0) platform::wait_for_key_if_console_is_own();
   std::fflush(nullptr);
   // Request threads may still run; end without exit-time clean-up under them.
   std::_Exit(status);
