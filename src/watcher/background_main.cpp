@@ -89,13 +89,14 @@ class WindowOpener {
   }
 
   // At start the window waits until this program serves the page, so that it
-  // shows this program's pages rather than starting a server of its own.
-  void open_once_served(const platform::OpenRequest& request) {
+  // shows this program's pages rather than starting a server of its own. A
+  // watcher that ended first refused to start; the refusal opens it then.
+  void open_once_served(const platform::OpenRequest& request, std::shared_future<int> ended) {
     if (!request.window) return;
-    waiting_ = std::thread([this, request] {
+    waiting_ = std::thread([this, request, ended] {
       const auto until = std::chrono::steady_clock::now() + SERVER_AT_MOST;
       while (!dashboard::server::dashboard_answers(port_, 500ms) && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(200ms);
+        if (ended.wait_for(200ms) == std::future_status::ready) return;
       }
       open(request);
     });
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
     ended.set_value(result);
     shell->end();
   });
-  opener.open_once_served(*request);
+  opener.open_once_served(*request, status);
   shell->run();
   // Past the session's end's wait the process ends without the watcher: what
   // it had not written the ledger redoes at the next start.
