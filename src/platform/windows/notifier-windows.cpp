@@ -26,9 +26,29 @@ constexpr char TIP[] = "공문 감시";
 constexpr char CANNOT_SHOW[] =
     "알림 영역에 알림을 띄우지 못했습니다. 새 공문과 마감은 대시보드에서 확인하세요.";
 
+// What a click needs, shared with the program's icon, whose window may call
+// it while the notifier goes.
+struct Clicks {
+  explicit Clicks(NotifierHooks h) : hooks(std::move(h)) {}
+
+  void clicked(bool balloon) {
+    if (!hooks.on_click) return;
+    std::string card;
+    if (balloon) {
+      std::lock_guard lock(mutex);
+      card = last_card;
+    }
+    hooks.on_click(card);
+  }
+
+  const NotifierHooks hooks;
+  std::mutex mutex;  // guards last_card; never held across a call of the shell
+  std::string last_card;
+};
+
 class BalloonNotifier final : public Notifier {
  public:
-  explicit BalloonNotifier(NotifierHooks hooks) : hooks_(std::move(hooks)) {}
+  explicit BalloonNotifier(NotifierHooks hooks) : clicks_(std::make_shared<Clicks>(std::move(hooks))) {}
 
   ~BalloonNotifier() override {
     {
@@ -48,12 +68,12 @@ class BalloonNotifier final : public Notifier {
 
   void show(const Notification& notification) override {
     {
-      std::lock_guard lock(card_mutex_);
-      last_card_ = notification.card_key;
+      std::lock_guard lock(clicks_->mutex);
+      clicks_->last_card = notification.card_key;
     }
     std::optional<bool> shown = on_program_icon(notification);
     if (!shown) shown = on_own_icon(notification);
-    if (!*shown && !said_.exchange(true) && hooks_.log) hooks_.log(CANNOT_SHOW);
+    if (!*shown && !said_.exchange(true) && clicks_->hooks.log) clicks_->hooks.log(CANNOT_SHOW);
   }
 
  private:
@@ -62,7 +82,7 @@ class BalloonNotifier final : public Notifier {
     detail::ProgramIcon& program = detail::program_icon();
     std::lock_guard lock(program.mutex);
     if (program.icon == nullptr) return std::nullopt;
-    program.on_balloon_click = [this] { clicked(true); };
+    program.on_balloon_click = [clicks = clicks_] { clicks->clicked(true); };
     on_program_icon_ = true;
     return program.icon->show_balloon(notification.title, notification.body);
   }
@@ -74,16 +94,6 @@ class BalloonNotifier final : public Notifier {
     if (!own_icon_) own_icon_ = std::make_unique<detail::NotifyIcon>(window_, TIP);
     if (!own_icon_->added() && !own_icon_->add()) return false;
     return own_icon_->show_balloon(notification.title, notification.body);
-  }
-
-  void clicked(bool balloon) {
-    if (!hooks_.on_click) return;
-    std::string card;
-    if (balloon) {
-      std::lock_guard lock(card_mutex_);
-      card = last_card_;
-    }
-    hooks_.on_click(card);
   }
 
   // REQUIRES: mutex_ held. Returns once the window exists or could not be made.
@@ -123,8 +133,8 @@ class BalloonNotifier final : public Notifier {
     auto* self = reinterpret_cast<BalloonNotifier*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr && message == detail::NOTIFY_ICON_MESSAGE) {
       switch (detail::NotifyIcon::event_of(lparam)) {
-        case detail::NotifyIcon::Event::balloon_click: self->clicked(true); break;
-        case detail::NotifyIcon::Event::select: self->clicked(false); break;
+        case detail::NotifyIcon::Event::balloon_click: self->clicks_->clicked(true); break;
+        case detail::NotifyIcon::Event::select: self->clicks_->clicked(false); break;
         default: break;
       }
       return 0;
@@ -141,11 +151,9 @@ class BalloonNotifier final : public Notifier {
     return ::DefWindowProcW(window, message, wparam, lparam);
   }
 
-  const NotifierHooks hooks_;
+  const std::shared_ptr<Clicks> clicks_;
   std::atomic<bool> said_{false};
   bool on_program_icon_ = false;  // guarded by program_icon().mutex
-  std::mutex card_mutex_;  // guards last_card_; never held across a call of the shell
-  std::string last_card_;
   std::mutex mutex_;  // guards own_icon_, thread_ and window_
   std::unique_ptr<detail::NotifyIcon> own_icon_;
   std::thread thread_;
