@@ -59,7 +59,9 @@ try {
     const card = page.locator('#cardList .card').first();
     if (!(await card.evaluate((c) => c.classList.contains('open')))) await card.locator('.top').click();
     lastPost = null;
-    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), card.locator('.wf-btn-done').click()]);
+    // The click's reload first rewrites the address in place (a same-document
+    // navigation); the figure ends at the reloaded page's load event.
+    await Promise.all([page.waitForEvent('load'), card.locator('.wf-btn-done').click()]);
     dashboard.push(figures(await page.evaluate(navigationFigures), lastPost));
     await page.evaluate(() => sessionStorage.removeItem('clickedAt'));
   }

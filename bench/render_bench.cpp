@@ -5,10 +5,12 @@
 // SQLite C API and their text escaped once, and the sqlite3 shell printing the
 // newest 300 whole rows of the same file (SELECT * ... ORDER BY processed_at
 // DESC LIMIT 300, its output thrown away; the shell's start is part of it). The
-// floor of the fingerprint runs its one query on a fresh connection.
+// floor of the fingerprint runs its one query on a fresh connection. The
+// schedule read is what the watcher's notifications read before each one: the
+// sets the page would show and their schedule items, without the page.
 //
 //   render_bench [Google Benchmark flags]
-//   render_bench --once render|floor|shell|status|status-floor ROWS
+//   render_bench --once render|floor|shell|status|status-floor|schedule ROWS
 //       builds the database, warms up, then makes one call of `measured_call`:
 //       for an instruction count under callgrind --toggle-collect=*measured_call*
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 
 #include "common/html.hpp"
 #include "platform/platform.hpp"
+#include "render/calendar.hpp"
 #include "render/page.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
@@ -167,6 +170,10 @@ std::size_t shell_read(const common::Settings& settings) {
   return 1;
 }
 
+std::size_t schedule(const common::Settings& settings) {
+  return render::schedule_items(render::dashboard_sets(settings), common::today_local()).size();
+}
+
 std::size_t status(const common::Settings& settings) { return store::status_fingerprint(settings.DB_PATH).size(); }
 
 std::size_t status_floor(const common::Settings& settings) {
@@ -192,7 +199,7 @@ using Measured = std::size_t (*)(const common::Settings&);
 
 const std::map<std::string, Measured> MEASURED = {
     {"render", render}, {"floor", floor_read}, {"shell", shell_read}, {"status", status},
-    {"status-floor", status_floor}};
+    {"status-floor", status_floor}, {"schedule", schedule}};
 
 void run_benchmark(benchmark::State& state, Measured f) {
   const common::Settings& settings = settings_for(static_cast<int>(state.range(0)));
@@ -214,6 +221,7 @@ BENCHMARK_CAPTURE(run_benchmark, floor, floor_read)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, shell, shell_read)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, status, status)->Apply(sizes);
 BENCHMARK_CAPTURE(run_benchmark, status_floor, status_floor)->Apply(sizes);
+BENCHMARK_CAPTURE(run_benchmark, schedule, schedule)->Apply(sizes);
 
 // The one call that callgrind counts.
 [[gnu::noinline]] std::size_t measured_call(Measured f, const common::Settings& settings) { return f(settings); }

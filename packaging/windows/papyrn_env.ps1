@@ -18,6 +18,13 @@
 # $env:PAPYRN_CARD_DEADLINES_CSV = "D:\공문\state\card_deadlines.csv"
 # $env:PAPYRN_SCHEDULE_CSV = "D:\공문\state\schedule.csv"
 
+# --- 공문 감시 (papyrn) ---
+# $env:PAPYRN_WATCH_DIR = "D:\공문\받은 파일"     # 지켜볼 폴더(여러 개는 ; 로 구분). 적지 않으면 다운로드 폴더를 지켜보며,
+#                                                  # 그때는 한글(HWP, HWPX)과 PDF 문서만 읽고 공문이 아닌 문서는 AI로 요약하지 않습니다
+# $env:PAPYRN_AI_BACKEND = "cli"                    # 문서 요약: cli(명령줄 도구) 또는 api(아래 PAPYRN_API_ 설정의 호스팅 API)
+# $env:PAPYRN_AI_ANALYSIS = "auto"                 # auto(도구나 API 키가 있으면 켜짐), 1(켜기) 또는 0(끄기)
+# $env:PAPYRN_NOTIFY = "1"                         # 새 공문과 마감 알림: 1(켜기) 또는 0(끄기)
+
 # --- AI 채팅 ---
 # $env:PAPYRN_CHAT_BACKEND = "cli"                   # cli(명령줄 도구) 또는 api(호스팅 API)
 # $env:PAPYRN_AI_PROVIDER = "claude"                 # 문서 요약에 쓰는 도구

@@ -842,6 +842,57 @@ function showWatcherQueue(watcher) {
   line.textContent = text;
 }
 
+// "YYYY-MM-DDTHH:MM:SS" as the line shows it: "오늘 09:30", "1월 3일 09:30", or
+// with the year when it is not this one; '' for anything else.
+function arrivalText(text, now) {
+  var m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(typeof text === 'string' ? text : '');
+  if (!m) return '';
+  var year = Number(m[1]);
+  var month = Number(m[2]);
+  var day = Number(m[3]);
+  var time = m[4] + ':' + m[5];
+  if (year === now.getFullYear() && month === now.getMonth() + 1 && day === now.getDate()) return '오늘 ' + time;
+  var date = month + '월 ' + day + '일 ';
+  return (year === now.getFullYear() ? '' : year + '년 ') + date + time;
+}
+
+// The parts of the line under the title: whether a watcher runs and on which
+// folders, whether it summarises with an AI (and if not, why and how to turn it
+// on), and when its last document came. `watcher` null: none ever wrote its
+// state here.
+function watcherLineParts(watcher, now) {
+  if (!watcher || typeof watcher !== 'object' || watcher.running !== true) return ['감시 프로그램이 꺼져 있습니다'];
+  var folders = Array.isArray(watcher.folders)
+    ? watcher.folders.filter(function (f) { return typeof f === 'string' && f; }) : [];
+  var watched = folders.join(', ');
+  // The Downloads folder is watched for 공문 only, which the user should know.
+  if (watched && watcher.downloads_default === true) watched += ' (다운로드 폴더: HWP·HWPX·PDF만)';
+  var parts = ['감시 중' + (watched ? ': ' + watched : '')];
+  var why = typeof watcher.ai_why === 'string' ? watcher.ai_why : '';
+  if (watcher.ai_on === true) parts.push('AI 요약 켜짐' + (why ? ' (' + why + ')' : ''));
+  else parts.push('AI 요약 꺼짐' + (why ? ' — ' + why : ''));
+  var arrival = arrivalText(watcher.last_arrival, now);
+  if (arrival) parts.push('마지막 공문 ' + arrival);
+  return parts;
+}
+
+function showWatcherLine(watcher) {
+  var line = document.getElementById('watcherLine');
+  if (!line) return;
+  var parts = watcherLineParts(watcher, new Date());
+  line.textContent = parts.join(' · ');
+  line.classList.toggle('watcher-off', !(watcher && watcher.running === true));
+  line.hidden = false;
+}
+
+// A reply without the watcher's key (an older server's /api/status) says
+// nothing about it: the line stays as it was.
+function showWatcherState(state) {
+  if (!('watcher' in state)) return;
+  showWatcherQueue(state.watcher);
+  showWatcherLine(state.watcher);
+}
+
 function showServerGoneBanner(shown) {
   var banner = document.querySelector('.server-gone-banner');
   if (!shown) {
@@ -860,7 +911,7 @@ function pollAnswered(state) {
   if (pollsMissedInARow >= SERVER_GONE_POLLS) serverCameBack = true;
   pollsMissedInARow = 0;
   showServerGoneBanner(false);
-  showWatcherQueue(state.watcher);
+  showWatcherState(state);
 }
 
 function pollMissed() {
@@ -890,7 +941,7 @@ function loadWatcherQueue() {
     }
     return response.json();
   }).then(function (state) {
-    if (state && typeof state === 'object') showWatcherQueue(state.watcher);
+    if (state && typeof state === 'object') showWatcherState(state);
   }, function () {});
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -64,6 +65,43 @@ struct ProgramCall {
 // std::system_error when the program cannot be started.
 CommandResult run_program(const ProgramCall& call, std::chrono::duration<double> timeout, std::stop_token stop = {},
                           const RunOptions& options = {});
+
+// A program started to run beside this one for as long as this one runs: its
+// standard input is a pipe whose write end only this process holds, so it
+// reads the end of its input once this process ends in any way (a closed
+// window, a kill, a crash) and can finish what it does and end itself
+// (request_stop_when_input_ends of interrupt.hpp). It is never ended from
+// here. Its output goes to the null device, it inherits no other descriptor
+// or handle, and on Windows it has no console window. Unlike run_program's
+// commands it is in no group or job that would end with this process.
+class Companion {
+ public:
+  // Starts `call` (`program` a path; each argument reaches it as one).
+  // Throws std::system_error when it cannot be started.
+  explicit Companion(const ProgramCall& call);
+  // Closes its input, if that has not happened yet, and lets it go without
+  // waiting for it.
+  ~Companion();
+  Companion(const Companion&) = delete;
+  Companion& operator=(const Companion&) = delete;
+
+  // Closes its input now, as this process's end would.
+  void close_input();
+  // Its exit code once it has ended (on POSIX 128 + n when signal n ended
+  // it), waiting at most `timeout`; nothing while it still runs.
+  std::optional<int> wait_for(std::chrono::milliseconds timeout);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Starts `call` and returns at once: the program runs on its own, in a group
+// of its own (an interrupt of this process's console does not reach it), with
+// the null device for its standard streams, and may outlive this process; it
+// is not waited for (on POSIX it is reaped in the background). Returns false
+// when it could not be started.
+bool start_program(const ProgramCall& call);
 
 // `text` as one word of run_shell's interpreter (sh_quoted or cmd_quoted of
 // quoting.hpp); plain text comes out as just the text between two double quotes.

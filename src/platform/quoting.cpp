@@ -48,6 +48,23 @@ bool all_plain(std::string_view text, Plain plain) {
   return !text.empty() && std::all_of(text.begin(), text.end(), plain);
 }
 
+// The characters a desktop entry's Exec word must be quoted for.
+bool is_reserved_in_exec(char c) {
+  return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos;
+}
+
+std::string exec_word(std::string_view text) {
+  const bool quote = text.empty() || std::any_of(text.begin(), text.end(), is_reserved_in_exec);
+  std::string out = quote ? "\"" : "";
+  for (char c : text) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
 }  // namespace
 
 std::string sh_quoted(std::string_view text) {
@@ -133,6 +150,33 @@ std::string powershell_word(std::string_view text) {
   }
   out += '\'';
   return out;
+}
+
+std::string desktop_entry_string(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string desktop_exec_line(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv.front().find('=') != std::string::npos) {
+    throw std::invalid_argument("a desktop entry cannot start a program whose name has '=': " +
+                                (argv.empty() ? std::string() : argv.front()));
+  }
+  std::string line;
+  for (const std::string& word : argv) {
+    if (!line.empty()) line += ' ';
+    line += exec_word(word);
+  }
+  return desktop_entry_string(line);
 }
 
 }  // namespace dashboard::platform

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dashboard::platform {
 
@@ -36,5 +37,18 @@ std::string powershell_string(std::string_view text);
 // `text` as it stands when PowerShell takes it as one plain word, else in
 // single quotes with every single quotation mark doubled.
 std::string powershell_word(std::string_view text);
+
+// A value of a freedesktop desktop entry (a .desktop file) as the file holds
+// it: a backslash, a line break, a tab and a carriage return written with the
+// entry's escapes (\\ \n \t \r), so the value stays on its line.
+std::string desktop_entry_string(std::string_view text);
+
+// The Exec value of a desktop entry that starts `argv` (the program first)
+// with exactly these arguments: each word with a character the entry format
+// reserves (a blank, a quote, $ ~ * ? # and the shell's operators, or none at
+// all) in double quotes with " ` $ and \ escaped, every % doubled (no field
+// code), then written as desktop_entry_string. Throws std::invalid_argument
+// for a program whose name has an equals sign, which the format forbids.
+std::string desktop_exec_line(const std::vector<std::string>& argv);
 
 }  // namespace dashboard::platform

@@ -4,6 +4,7 @@
 #include "render/calendar.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "common/html.hpp"
@@ -47,6 +48,57 @@ std::optional<Date> iso_prefix_date(std::string_view text) {
   return Date{parts[0], parts[1], parts[2]};
 }
 
+struct DateAt {
+  Date date;
+  std::size_t end = 0;  // the byte after the match
+};
+
+std::optional<DateAt> read_date(std::string_view text, const Date& reference) {
+  if (text.empty()) return std::nullopt;
+  common::RegexMatch m;
+  if (deadline_ymd_re().search(text, m)) {
+    int y = number(m, 1), mo = number(m, 2), d = number(m, 3);
+    if (!common::is_valid_date(y, mo, d)) return std::nullopt;
+    return DateAt{{y, mo, d}, m.end()};
+  }
+  if (!deadline_md_re().search(text, m)) return std::nullopt;
+  int mo = number(m, 1), d = number(m, 2);
+  int y = reference.year;
+  if (!common::is_valid_date(y, mo, d)) return std::nullopt;
+  Date date{y, mo, d};
+  if (common::days_from_civil(date) < common::days_from_civil(reference) - 180 &&
+      common::is_valid_date(y + 1, mo, d)) {
+    date.year = y + 1;
+  }
+  return DateAt{date, m.end()};
+}
+
+// A time only where it stands right after the date, so that the start of a
+// period ("9. 1. 09:00 ~ 9. 5. 18:00" reads its end's date) or a time named
+// elsewhere in the text never passes for the deadline's.
+const common::Regex& deadline_time_re() {
+  static const common::Regex re(
+      "^[\\s.,]*(?:\\([^()]{1,4}\\)[\\s.,]*)?(?:(오전|오후)\\s*)?(\\d{1,2})\\s*"
+      "(?::\\s*(\\d{2})(?!\\d)|시(?!간)(?:\\s*(\\d{1,2})\\s*분)?)");
+  return re;
+}
+
+std::optional<std::string> read_time(std::string_view rest) {
+  common::RegexMatch m;
+  if (!deadline_time_re().match_start(rest, m)) return std::nullopt;
+  int hour = number(m, 2);
+  int minute = m.has(3) ? number(m, 3) : m.has(4) ? number(m, 4) : 0;
+  if (m.has(1)) {
+    if (hour < 1 || hour > 12) return std::nullopt;
+    if (m.group(1) == "오후" && hour < 12) hour += 12;
+    if (m.group(1) == "오전" && hour == 12) hour = 0;
+  }
+  if (hour < 0 || hour > 24 || minute < 0 || minute > 59 || (hour == 24 && minute != 0)) return std::nullopt;
+  char text[6];
+  std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+  return std::string(text);
+}
+
 void render_entry(std::string& out, const ScheduleItem& item, bool dated) {
   out += "<li class=\"agenda-item\"";
   if (dated) {
@@ -81,23 +133,15 @@ void render_entry(std::string& out, const ScheduleItem& item, bool dated) {
 }  // namespace
 
 std::optional<std::string> parse_deadline_date(std::string_view text, const Date& reference) {
-  if (text.empty()) return std::nullopt;
-  common::RegexMatch m;
-  if (deadline_ymd_re().search(text, m)) {
-    int y = number(m, 1), mo = number(m, 2), d = number(m, 3);
-    if (!common::is_valid_date(y, mo, d)) return std::nullopt;
-    return common::iso_date({y, mo, d});
-  }
-  if (!deadline_md_re().search(text, m)) return std::nullopt;
-  int mo = number(m, 1), d = number(m, 2);
-  int y = reference.year;
-  if (!common::is_valid_date(y, mo, d)) return std::nullopt;
-  Date date{y, mo, d};
-  if (common::days_from_civil(date) < common::days_from_civil(reference) - 180 &&
-      common::is_valid_date(y + 1, mo, d)) {
-    date.year = y + 1;
-  }
-  return common::iso_date(date);
+  std::optional<DateAt> at = read_date(text, reference);
+  if (!at) return std::nullopt;
+  return common::iso_date(at->date);
+}
+
+std::optional<std::string> parse_deadline_time(std::string_view text, const Date& reference) {
+  std::optional<DateAt> at = read_date(text, reference);
+  if (!at) return std::nullopt;
+  return read_time(text.substr(at->end));
 }
 
 Date reference_date(const DocSet& set, const Date& today) {
@@ -109,9 +153,13 @@ void append_schedule_items(std::vector<ScheduleItem>& items, const DocSet& set, 
   Date reference = reference_date(set, today);
   const SetMember& primary = primary_of(set);
   std::string organization = primary.fields ? given_text(*primary.fields, "organization") : std::string();
+  std::string title = primary.fields ? common::trim(given_text(*primary.fields, "title")) : std::string();
   for (const Deadline& deadline : set.deadlines) {
     ScheduleItem item;
-    item.date = parse_deadline_date(deadline.date, reference);
+    if (std::optional<DateAt> at = read_date(deadline.date, reference)) {
+      item.date = common::iso_date(at->date);
+      item.time = read_time(std::string_view(deadline.date).substr(at->end));
+    }
     item.organization = organization;
     item.filename = primary.row.filename;
     item.deadline_text = deadline.label == "기한" ? deadline.date : deadline.label + ": " + deadline.date;
@@ -119,8 +167,17 @@ void append_schedule_items(std::vector<ScheduleItem>& items, const DocSet& set, 
     item.status = set.workflow_status;
     item.note_count = static_cast<long long>(set.memos.size());
     if (!set.memos.empty()) item.latest_note = memo_field(set.memos.back(), "text");
+    item.done = set.workflow_status == "done";
+    item.corrected = set.deadlines_corrected;
+    item.title = title;
     items.push_back(std::move(item));
   }
+}
+
+std::vector<ScheduleItem> schedule_items(const std::vector<DocSet>& sets, const Date& today) {
+  std::vector<ScheduleItem> items;
+  for (const DocSet& set : sets) append_schedule_items(items, set, today);
+  return items;
 }
 
 common::Json schedule_items_json(const std::vector<ScheduleItem>& items) {

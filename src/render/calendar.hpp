@@ -28,6 +28,14 @@ struct ScheduleItem {
   std::string status;
   long long note_count = 0;
   std::string latest_note;
+  // Beyond what the page embeds and the export writes: the time of day the
+  // deadline names right after its date (HH:MM, 24:00 for the end of a day),
+  // whether the card is marked 완료, whether the deadlines are the user's
+  // correction, and the primary document's title when its fields give one.
+  std::optional<std::string> time;
+  bool done = false;
+  bool corrected = false;
+  std::string title;
 };
 
 // The date a deadline text names, as YYYY-MM-DD, or nothing. A month and day
@@ -35,12 +43,21 @@ struct ScheduleItem {
 // would put them more than 180 days before the reference date.
 std::optional<std::string> parse_deadline_date(std::string_view text, const common::Date& reference);
 
+// The time of day that follows the date parse_deadline_date reads ("17:00",
+// "오후 5시", "17시 30분", after a weekday in parentheses), as HH:MM; nothing
+// without a date or without a time right after it.
+std::optional<std::string> parse_deadline_time(std::string_view text, const common::Date& reference);
+
 // The primary document's processing day, or `today` when its time stamp does
 // not begin with a date.
 common::Date reference_date(const DocSet& set, const common::Date& today);
 
 // Appends one item per deadline of the set, in deadline order.
 void append_schedule_items(std::vector<ScheduleItem>& items, const DocSet& set, const common::Date& today);
+
+// The schedule items of all sets, in set order: what the page embeds and draws,
+// what the export writes and what the watcher's notifications read.
+std::vector<ScheduleItem> schedule_items(const std::vector<DocSet>& sets, const common::Date& today);
 
 // The items as the page embeds them: objects with the eight keys in order.
 common::Json schedule_items_json(const std::vector<ScheduleItem>& items);

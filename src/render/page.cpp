@@ -15,6 +15,7 @@
 #include "render/card_markup.hpp"
 #include "render/chat_panel.hpp"
 #include "render/doc_sets.hpp"
+#include "render/unread_files.hpp"
 #include "store/annotations.hpp"
 #include "store/document_store.hpp"
 
@@ -117,6 +118,19 @@ std::size_t estimated_cards_size(const std::vector<DocSet>& sets) {
   return size + size / 16;
 }
 
+// The sets of the rows with the annotation files' marks, memos, links and
+// corrections. The memo, status and assignment files are read also when there
+// are no rows, so that a file that cannot be read fails every page alike.
+std::vector<DocSet> sets_of(const common::Settings& settings, std::vector<store::DocumentRow> rows) {
+  std::vector<store::MemoRow> memos = store::read_feedback(settings);
+  store::OrderedMap<std::string> statuses = store::read_card_status(settings);
+  store::OrderedMap<std::string> assignments = store::read_card_assignment(settings);
+  if (rows.empty()) return {};
+  store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
+  DeadlineCorrections corrections = store::read_card_deadlines(settings);
+  return build_doc_sets(std::move(rows), links, statuses, assignments, group_memos(std::move(memos)), corrections);
+}
+
 }  // namespace
 
 ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const common::Date& today) {
@@ -143,35 +157,24 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   std::vector<store::DocumentRow> rows = std::move(page_rows.rows);
   const std::map<std::string, long long>& counts = page_rows.counts;
 
-  std::vector<store::MemoRow> memos = store::read_feedback(settings);
-  store::OrderedMap<std::string> statuses = store::read_card_status(settings);
-  store::OrderedMap<std::string> assignments = store::read_card_assignment(settings);
-  MemosByKey memos_by_key = group_memos(std::move(memos));
-
   SetCounters counters;
-  std::vector<ScheduleItem> schedule_items;
   CardKeySet card_keys;
-  std::vector<DocSet> sets;
-  if (!rows.empty()) {
-    store::OrderedMap<store::GroupLink> links = store::read_group_links(settings);
-    DeadlineCorrections corrections = store::read_card_deadlines(settings);
-    sets = build_doc_sets(std::move(rows), links, statuses, assignments, std::move(memos_by_key), corrections);
-    for (const DocSet& set : sets) {
-      card_keys.insert(set.key);
-      count_set(counters, set);
-      append_schedule_items(schedule_items, set, today);
-    }
+  std::vector<DocSet> sets = sets_of(settings, std::move(rows));
+  for (const DocSet& set : sets) {
+    card_keys.insert(set.key);
+    count_set(counters, set);
   }
+  const std::vector<ScheduleItem> items = schedule_items(sets, today);
 
   // Nothing on the page depends on the export, so a file that cannot be written
   // (held open by a spreadsheet program, say) must not cost the user the page.
   try {
-    store::write_schedule_csv(settings, schedule_export_rows(schedule_items));
+    store::write_schedule_csv(settings, schedule_export_rows(items));
   } catch (const std::exception&) {
   }
 
-  std::string side_panel = render_calendar_panel(schedule_items, vm.year, vm.month, today);
-  render_embedded_data(side_panel, schedule_items_json(schedule_items), vm, page_rows.fingerprint, page_rows.revision);
+  std::string side_panel = render_calendar_panel(items, vm.year, vm.month, today);
+  render_embedded_data(side_panel, schedule_items_json(items), vm, page_rows.fingerprint, page_rows.revision);
 
   std::string chat_panel = render_chat_panel(settings.chat, page_token, card_keys);
 
@@ -190,8 +193,10 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   out += side_panel;
   out += "</aside>\n<div class=\"wrap\">\n<header>\n<h1>공문 처리 대시보드</h1>\n"
          "<p class=\"sub\">papyrn이 변환·요약한 문서 목록입니다. (이 컴퓨터에서만 보이는 로컬 페이지)</p>\n"
+         "<p class=\"watcher-line\" id=\"watcherLine\" role=\"status\" hidden></p>\n"
          "</header>\n";
   render_stats(out, counts);
+  render_unread_files(out, sets);
   render_tabs(out, counters);
   render_toolbar(out);
   out += "<div id=\"cardList\">\n";
@@ -209,6 +214,10 @@ std::string render_page(const common::Settings& settings, const std::string& pag
   out += assets::PAGE_JS;
   out += "</script>\n</body>\n</html>\n";
   return out;
+}
+
+std::vector<DocSet> dashboard_sets(const common::Settings& settings) {
+  return sets_of(settings, store::list_documents(settings.DB_PATH, PAGE_ROWS));
 }
 
 std::unordered_map<long long, std::string> card_keys_on_dashboard(const common::Settings& settings) {

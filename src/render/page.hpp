@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/settings.hpp"
+#include "render/doc_sets.hpp"
 
 namespace dashboard::render {
 
@@ -27,6 +29,10 @@ ViewMonth resolve_view_month(const std::optional<std::string>& view_month, const
 // an annotation file fails; the caller decides what a failed page means.
 std::string render_page(const common::Settings& settings, const std::string& page_token,
                         const std::optional<std::string>& view_month);
+
+// The document sets the page would show now, read afresh from the database
+// and the annotation files. Throws as render_page does.
+std::vector<DocSet> dashboard_sets(const common::Settings& settings);
 
 // The group key of the card that shows each document the page would show, by
 // row id. Throws as render_page does.

@@ -35,4 +35,21 @@ std::string page_url(const common::Settings& settings) {
   return "http://127.0.0.1:" + std::to_string(settings.DASHBOARD_PORT) + "/";
 }
 
+std::string card_url(const common::Settings& settings, std::string_view group_key) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string url = page_url(settings) + "?card=";
+  for (char c : group_key) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      url += c;
+    } else {
+      url += '%';
+      url += HEX[b >> 4];
+      url += HEX[b & 15];
+    }
+  }
+  return url;
+}
+
 }  // namespace dashboard::server

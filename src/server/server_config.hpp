@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "common/settings.hpp"
 
@@ -28,5 +29,10 @@ std::shared_ptr<const ServerConfig> load_config_or_report(std::ostream& errors);
 
 // The page URL the entries open: http://127.0.0.1:<DASHBOARD_PORT>/
 std::string page_url(const common::Settings& settings);
+
+// The page URL that opens the card with `group_key` and scrolls to it:
+// page_url with "?card=" and the key, every byte but the URL's unreserved
+// characters percent-escaped.
+std::string card_url(const common::Settings& settings, std::string_view group_key);
 
 }  // namespace dashboard::server

@@ -56,6 +56,11 @@ void take_text(const Json& object, const char* key, std::string& into) {
   if (it != object.end() && it->is_string()) into = it->get<std::string>();
 }
 
+void take_flag(const Json& object, const char* key, bool& into) {
+  auto it = object.find(key);
+  if (it != object.end() && it->is_boolean()) into = it->get<bool>();
+}
+
 void take_integer(const Json& object, const char* key, long long& into) {
   auto it = object.find(key);
   if (it == object.end()) return;
@@ -77,7 +82,9 @@ WatcherState state_from(const Json& object) {
       if (folder.is_string()) state.folders.push_back(folder.get<std::string>());
     }
   }
-  if (auto it = object.find("ai_on"); it != object.end() && it->is_boolean()) state.ai_on = it->get<bool>();
+  take_text(object, "mode", state.mode);
+  take_flag(object, "downloads_default", state.downloads_default);
+  take_flag(object, "ai_on", state.ai_on);
   take_text(object, "ai_why", state.ai_why);
   take_integer(object, "waiting_new", state.waiting_new);
   take_integer(object, "waiting_backlog", state.waiting_backlog);
@@ -86,10 +93,20 @@ WatcherState state_from(const Json& object) {
   return state;
 }
 
-Json folders_json(const WatcherState& state) {
+// What the page shows of the state, in the order both the file and the poll's
+// reply carry it.
+void put_shown(Json& object, const WatcherState& state) {
   Json folders = Json::array();
   for (const std::string& folder : state.folders) folders.push_back(folder);
-  return folders;
+  object["folders"] = std::move(folders);
+  object["mode"] = state.mode;
+  object["downloads_default"] = state.downloads_default;
+  object["ai_on"] = state.ai_on;
+  object["ai_why"] = state.ai_why;
+  object["waiting_new"] = state.waiting_new;
+  object["waiting_backlog"] = state.waiting_backlog;
+  object["analysing"] = state.analysing;
+  object["last_arrival"] = state.last_arrival;
 }
 
 }  // namespace
@@ -103,13 +120,7 @@ void write_watcher_state(const std::filesystem::path& path, const WatcherState& 
   file["pid"] = state.pid;
   file["started_at"] = state.started_at;
   file["heartbeat"] = state.heartbeat;
-  file["folders"] = folders_json(state);
-  file["ai_on"] = state.ai_on;
-  file["ai_why"] = state.ai_why;
-  file["waiting_new"] = state.waiting_new;
-  file["waiting_backlog"] = state.waiting_backlog;
-  file["analysing"] = state.analysing;
-  file["last_arrival"] = state.last_arrival;
+  put_shown(file, state);
   platform::create_parent_dirs(path);
   // Rewritten every few seconds: a file lost to a power cut is only a
   // heartbeat that is missing until the next one.
@@ -146,13 +157,7 @@ bool watcher_running(const WatcherState& state, std::chrono::system_clock::time_
 Json watcher_state_json(const WatcherState& state, std::chrono::system_clock::time_point now) {
   Json json = Json::object();
   json["running"] = watcher_running(state, now);
-  json["folders"] = folders_json(state);
-  json["ai_on"] = state.ai_on;
-  json["ai_why"] = state.ai_why;
-  json["waiting_new"] = state.waiting_new;
-  json["waiting_backlog"] = state.waiting_backlog;
-  json["analysing"] = state.analysing;
-  json["last_arrival"] = state.last_arrival;
+  put_shown(json, state);
   return json;
 }
 

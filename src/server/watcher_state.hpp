@@ -23,6 +23,11 @@ struct WatcherState {
   std::string started_at;
   std::string heartbeat;  // rewritten every HEARTBEAT_INTERVAL
   std::vector<std::string> folders;
+  // How it runs: "console", "background" (at login, no window) or "child"
+  // (the dashboard window's own, ending with it).
+  std::string mode;
+  // The folder is the user's Downloads folder because no folder was set.
+  bool downloads_default = false;
   bool ai_on = false;
   // On: what runs the analyses (the command, or "API <format>"); off: why, in Korean.
   std::string ai_why;

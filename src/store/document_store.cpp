@@ -128,6 +128,13 @@ const std::vector<std::pair<std::string, std::string>> STATUS_LABELS = {
     {"analyzing", "요약 중"},
 };
 
+std::string status_label(const std::string& status) {
+  for (const auto& [value, label] : STATUS_LABELS) {
+    if (value == status) return label;
+  }
+  return status;
+}
+
 void record_document(const std::filesystem::path& db, const NewDocument& doc) {
   std::string now = common::local_iso_timestamp();
   with_connection(db, [&](SQLite::Database& c) {

@@ -31,6 +31,9 @@ struct DocumentRow {
 // Document status values and their labels, in table order.
 extern const std::vector<std::pair<std::string, std::string>> STATUS_LABELS;
 
+// The label of STATUS_LABELS for `status`; an unknown status as it stands.
+std::string status_label(const std::string& status);
+
 struct NewDocument {
   std::string filename;
   std::string status;

@@ -88,6 +88,12 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
     out.note = read.reason;
     return out;
   }
+  if (step.documents_only && read.kind == extract::Kind::text) {
+    Outcome out;
+    out.kind = Outcome::Kind::not_document;
+    out.note = TEXT_NOT_TAKEN_NOTE;
+    return out;
+  }
   if (step.young && (read.status == extract::Status::failed || read.status == extract::Status::unsupported)) {
     Outcome out;
     out.kind = Outcome::Kind::try_again;
@@ -116,9 +122,12 @@ Outcome process_file(const Step& step, const std::string& filename, const fs::pa
   }
   const std::string& masked = *filtered.text;
   fs::path converted = write_converted(settings.state_dir, backup, masked);
-  Outcome out = row(filename, backup, step.ai_on ? "analyzing" : "disabled", std::nullopt,
-                    rule_fields(fields::read_gongmun(masked), filename));
-  out.analyse = step.ai_on;
+  const fields::Reading reading = fields::read_gongmun(masked);
+  const bool passed_over = step.documents_only && reading.kind == fields::Kind::other;
+  const bool analyse = step.ai_on && !passed_over;
+  Outcome out = row(filename, backup, analyse ? "analyzing" : "disabled", std::nullopt, rule_fields(reading, filename));
+  out.analyse = analyse;
+  if (passed_over && step.ai_on) out.note = OTHER_NOT_ANALYSED_NOTE;
   out.converted_path = platform::path_to_utf8(converted);
   out.doc.converted_path = out.converted_path;
   out.doc.detail = common::take_code_points(masked, MAX_DETAIL_CHARS);

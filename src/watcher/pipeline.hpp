@@ -46,12 +46,22 @@ struct Step {
   // The file changed so recently that a failed read may be a write not yet
   // finished by its writer.
   bool young = false;
+  // A folder that holds whatever the user downloads (the Downloads default):
+  // a plain text file is no document there, and a document that reads as no
+  // kind of 공문 (기타) is recorded without going to the AI.
+  bool documents_only = false;
 };
+
+// Why a plain text file is passed over in the Downloads folder, and why a
+// 기타 document there is not summarised.
+inline constexpr const char* TEXT_NOT_TAKEN_NOTE = "다운로드 폴더에서는 한글(HWP, HWPX)과 PDF 문서만 읽습니다";
+inline constexpr const char* OTHER_NOT_ANALYSED_NOTE = "공문으로 보이지 않아(기타) AI로 요약하지 않습니다";
 
 // Processes the kept copy at `backup` of the file named `filename` (valid
 // UTF-8; a name the filter withholds makes the document "blocked" as a text
 // would). The row holds what the reader of a 공문 found; with the AI on it is
-// "analyzing", and the AI's part comes later (analyse_processing). Never throws
+// "analyzing", and the AI's part comes later (analyse_processing); a 기타
+// document of a documents_only step is "disabled". Never throws
 // for the document's sake (a broken file is a row); throws std::runtime_error
 // only when the converted file cannot be written.
 Outcome process_file(const Step& step, const std::string& filename, const std::filesystem::path& backup);

@@ -5,7 +5,9 @@
 // record_document, its done line after; a start settles every intent without
 // one against the database. Page writes are coalesced while catching up. A
 // document is recorded as soon as it is read; its AI analysis comes later, on
-// a thread of its own, so a slow or hung AI never holds the folder up.
+// a thread of its own, so a slow or hung AI never holds the folder up. The
+// Downloads default is never made: while it is missing, the loop looks for it
+// at every scan and takes it, first look included, once it is there.
 #include "watcher/watcher.hpp"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "common/clock.hpp"
 #include "common/utf8.hpp"
 #include "extract/extract.hpp"
+#include "fields/gongmun.hpp"
 #include "platform/digest.hpp"
 #include "platform/file_access.hpp"
 #include "platform/files.hpp"
@@ -37,6 +40,7 @@
 #include "watcher/analysis_queue.hpp"
 #include "watcher/file_names.hpp"
 #include "watcher/ledger.hpp"
+#include "watcher/notice_thread.hpp"
 #include "watcher/pipeline.hpp"
 
 namespace dashboard::watcher {
@@ -58,13 +62,6 @@ constexpr auto YOUNG = 2min;                // a file this fresh that fails to r
 constexpr int YOUNG_ATTEMPTS = 3;
 constexpr auto FIRST_START_WINDOW = std::chrono::hours(24 * 7);
 constexpr auto STATE_LOOK = 1s;             // how soon a change of the queue reaches the state file
-
-std::string status_label(const std::string& status) {
-  for (const auto& [value, label] : store::STATUS_LABELS) {
-    if (value == status) return label;
-  }
-  return status;
-}
 
 std::string seconds_text(Clock::duration d) {
   std::ostringstream s;
@@ -118,6 +115,7 @@ class Watcher {
   bool with_db_retry(F f);
   void start_server(bool first);
   void first_look(const fs::path& dir);
+  void look_for_missing_folder();
   void settle();
   std::string recorded_status(const std::string& backup_path);
   bool skip_link(const fs::path& path);
@@ -157,7 +155,9 @@ class Watcher {
   std::map<std::string, Candidate> candidates_;  // by path
   std::set<std::string> links_told_;             // links already named on the console
   std::vector<std::string> duplicates_;          // skipped this round as content seen before
+  std::mutex events_mutex_;                        // guards events_ against its replacement while a stop wakes it
   std::unique_ptr<platform::FolderWatch> events_;  // while the loop runs
+  bool folder_missing_ = false;                    // the Downloads default is not there (yet)
   std::atomic<bool> page_dirty_{false};  // set by both threads, cleared by the loop
   std::mutex out_mutex_;                 // one console line at a time
   AnalysisQueue queue_;
@@ -169,11 +169,12 @@ class Watcher {
   Clock::time_point last_page_{};
   Clock::time_point last_server_try_{};
   Clock::time_point last_retry_{};
+  std::unique_ptr<NoticeThread> notices_;  // with PAPYRN_NOTIFY on, from the start's settling on
 };
 
 void Watcher::document_line(const std::string& filename, const std::string& status, Clock::duration took,
                             const std::string& note) {
-  std::string line = common::local_time_text("%H:%M:%S") + "  " + filename + "  " + status_label(status) + "  " +
+  std::string line = common::local_time_text("%H:%M:%S") + "  " + filename + "  " + store::status_label(status) + "  " +
                      seconds_text(took) + "초";
   if (!note.empty()) line += "  (" + note + ")";
   say(line);
@@ -421,7 +422,7 @@ bool Watcher::take(Candidate& c) {
                c.attempts < YOUNG_ATTEMPTS;
   Outcome outcome;
   try {
-    outcome = process_file(Step{s_, ai_on_, young}, filename, backup);
+    outcome = process_file(Step{s_, ai_on_, young, s_.downloads_default}, filename, backup);
   } catch (const std::exception& e) {
     say(filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다시 시도합니다.");
     c.not_before = Clock::now() + SCAN_INTERVAL;
@@ -452,6 +453,7 @@ bool Watcher::record(const std::string& filename, const FileStamp& stamp, const 
   if (!with_db_retry([&] { store::record_document(s_.dashboard.DB_PATH, outcome.doc); })) return false;
   ledger_.add_done(p.backup_path, outcome.doc.status);
   page_dirty_ = true;
+  if (notices_) notices_->arrived();
   {
     std::lock_guard lock(arrival_mutex_);
     last_arrival_ = common::local_iso_timestamp();
@@ -494,7 +496,7 @@ void Watcher::settle() {
     auto started = Clock::now();
     Outcome outcome;
     try {
-      outcome = process_file(Step{s_, ai_on_, false}, p.filename, backup);
+      outcome = process_file(Step{s_, ai_on_, false, s_.downloads_default}, p.filename, backup);
     } catch (const std::exception& e) {
       say(p.filename + ": 처리하지 못했습니다 (" + common::make_valid_utf8(e.what()) + "). 다음에 시작할 때 다시 합니다.");
       continue;
@@ -528,10 +530,19 @@ void Watcher::set_status(const std::string& backup_path, const std::string& stat
   with_db_retry([&] { store::update_status_of_processing(s_.dashboard.DB_PATH, backup_path, status); });
 }
 
+// A row whose reader found no kind of 공문 in it (기타).
+bool reads_as_other(const store::ProcessingRow& row) {
+  auto fields = common::parse_json(row.fields_json.value_or(""));
+  if (!fields || !fields->is_object()) return false;
+  auto kind = fields->find("kind");
+  return kind != fields->end() && kind->is_string() && kind->get<std::string>() == fields::kind_name(fields::Kind::other);
+}
+
 // The rows that wait for an AI: at start those a stop left "analyzing" and
 // those recorded while no AI was on (newest first), and every few minutes the
 // "ai_failed" ones, the newest processing of each file name only. Rows
-// recorded "disabled" show as "analyzing" while they wait their turn.
+// recorded "disabled" show as "analyzing" while they wait their turn. In the
+// Downloads folder a 기타 row waits for none.
 void Watcher::queue_backlog(bool at_start) {
   last_retry_ = Clock::now();
   std::vector<std::string> statuses{"ai_failed"};
@@ -549,6 +560,7 @@ void Watcher::queue_backlog(bool at_start) {
   std::set<std::string> names;
   for (const store::ProcessingRow& row : rows) {
     if (!row.converted_path || row.converted_path->empty()) continue;
+    if (s_.downloads_default && reads_as_other(row)) continue;
     // An older processing of a file failed again is not worth a call.
     if (row.status == "ai_failed" && !names.insert(row.filename).second) continue;
     std::string before = row.status == "analyzing" ? "ai_failed" : row.status;
@@ -655,6 +667,8 @@ server::WatcherState Watcher::current_state() const {
   state.pid = platform::current_process_id();
   state.started_at = started_at_;
   for (const fs::path& dir : s_.watch_dirs) state.folders.push_back(platform::path_to_utf8(dir));
+  state.mode = std::string(run_mode_name(s_.mode));
+  state.downloads_default = s_.downloads_default;
   state.ai_on = ai_on_;
   state.ai_why = ai_.why;
   state.waiting_new = static_cast<long long>(queue_.new_waiting());
@@ -698,26 +712,62 @@ void Watcher::state_loop() {
   } while (!pause(STATE_LOOK));
 }
 
+std::string folders_text(const std::vector<fs::path>& dirs) {
+  std::string text;
+  for (const fs::path& dir : dirs) text += (text.empty() ? "" : ", ") + platform::path_to_utf8(dir);
+  return text;
+}
+
+// The Downloads default that was missing, once it is there: its first look,
+// then its events.
+void Watcher::look_for_missing_folder() {
+  std::error_code ec;
+  if (!fs::is_directory(s_.watch_dirs.front(), ec)) return;
+  folder_missing_ = false;
+  say("다운로드 폴더가 생겼습니다. 공문 폴더를 지켜봅니다: " + folders_text(s_.watch_dirs));
+  first_look(s_.watch_dirs.front());
+  auto events = std::make_unique<platform::FolderWatch>(s_.watch_dirs);
+  std::lock_guard lock(events_mutex_);
+  events_ = std::move(events);
+}
+
 int Watcher::run() {
-  for (const fs::path& dir : s_.watch_dirs) {
+  if (s_.downloads_default) {
+    // Whatever the user downloads lands there: a folder of that name that
+    // papyrn made would only hide where the browser really saves.
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) {
-      say("지켜볼 폴더를 만들 수 없습니다: " + platform::path_to_utf8(dir));
-      return 1;
+    folder_missing_ = !fs::is_directory(s_.watch_dirs.front(), ec);
+  } else {
+    for (const fs::path& dir : s_.watch_dirs) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      if (!fs::is_directory(dir, ec)) {
+        say("지켜볼 폴더를 만들 수 없습니다: " + platform::path_to_utf8(dir));
+        return 1;
+      }
     }
   }
-  start_server(true);
-  std::string dirs;
-  for (const fs::path& dir : s_.watch_dirs) dirs += (dirs.empty() ? "" : ", ") + platform::path_to_utf8(dir);
-  say("공문 폴더를 지켜봅니다: " + dirs);
+  if (s_.mode == RunMode::child) {
+    say("대시보드 창의 감시 프로그램으로 시작합니다. 대시보드는 창이 보여 주며, 창을 닫으면 함께 끝납니다.");
+  } else {
+    start_server(true);
+  }
+  if (folder_missing_) {
+    say("다운로드 폴더가 없습니다: " + platform::path_to_utf8(s_.watch_dirs.front()) +
+        ". 폴더를 만들지 않고 기다리다가, 생기면 바로 지켜봅니다. 다른 폴더를 지켜보려면 PAPYRN_WATCH_DIR에 적으세요.");
+  } else {
+    say("공문 폴더를 지켜봅니다: " + folders_text(s_.watch_dirs));
+  }
+  if (s_.downloads_default) {
+    say("다운로드 폴더에서는 한글(HWP, HWPX)과 PDF 문서만 읽고, 공문이 아닌 문서는 AI로 요약하지 않습니다.");
+  }
   if (ai_on_) {
     say("AI 요약: 켜짐 (" + ai_.why + ")");
     if (std::string reach = analysis_tool_reach(s_); !reach.empty()) say(reach);
   } else {
     say("AI 요약: 꺼짐 — " + ai_.why);
   }
-  say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
+  if (s_.mode == RunMode::console) say("이 창을 닫지 않아야 새 공문이 대시보드에 올라옵니다. 종료하려면 Ctrl+C.");
   std::thread analysis_thread([this] { analysis_loop(); });
   std::thread state_thread([this] { state_loop(); });
   struct Ends {
@@ -730,22 +780,36 @@ int Watcher::run() {
       if (state.joinable()) state.join();
     }
   } ends{own_stop_, analysis_thread, state_thread};
+  if (s_.notify) notices_ = std::make_unique<NoticeThread>(s_, [this](const std::string& line) { say(line); });
   settle();
-  for (const fs::path& dir : s_.watch_dirs) first_look(dir);
+  if (!folder_missing_) {
+    for (const fs::path& dir : s_.watch_dirs) first_look(dir);
+  }
   queue_backlog(true);
   write_page(true);
 
-  events_ = std::make_unique<platform::FolderWatch>(s_.watch_dirs);
-  platform::FolderWatch& events = *events_;
-  std::stop_callback wake_on_stop(stop_, [&events] { events.wake(); });
+  {
+    auto events = std::make_unique<platform::FolderWatch>(s_.watch_dirs);
+    std::lock_guard lock(events_mutex_);
+    events_ = std::move(events);
+  }
+  std::stop_callback wake_on_stop(stop_, [this] {
+    std::lock_guard lock(events_mutex_);
+    events_->wake();
+  });
   auto last_scan = Clock::now() - SCAN_INTERVAL;
   while (!stop_.stop_requested()) {
-    scan();
+    if (folder_missing_) look_for_missing_folder();
+    // Nothing is taken before the folder's first look has set its old files aside.
+    if (!folder_missing_) scan();
     last_scan = Clock::now();
     process_ready();
+    if (notices_ && candidates_.empty()) notices_->caught_up();
     if (page_dirty_ && (candidates_.empty() || Clock::now() - last_page_ >= PAGE_EVERY)) write_page(false);
     if (stop_.stop_requested()) break;
-    if (!server_ && Clock::now() - last_server_try_ >= SERVER_RETRY) start_server(false);
+    if (!server_ && s_.mode != RunMode::child && Clock::now() - last_server_try_ >= SERVER_RETRY) {
+      start_server(false);
+    }
     if (Clock::now() - last_retry_ >= REANALYSIS_EVERY && queue_.backlog_waiting() == 0) queue_backlog(false);
 
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(SCAN_INTERVAL);
@@ -755,12 +819,15 @@ int Watcher::run() {
       wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
     }
     wait = std::max(wait, std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP));
-    events.wait(wait);
+    events_->wait(wait);
     auto since = Clock::now() - last_scan;
-    if (since < MIN_SCAN_GAP) events.wait(std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP - since));
+    if (since < MIN_SCAN_GAP) {
+      events_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(MIN_SCAN_GAP - since));
+    }
   }
   analysis_thread.join();
   state_thread.join();
+  notices_.reset();
   write_page(false);
   if (server_) server_->stop();
   say("papyrn을 마칩니다.");
@@ -793,6 +860,11 @@ int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::S
     return 1;
   }
   if (!lock) {
+    if (settings.mode == RunMode::child) {
+      out << "다른 papyrn이 이미 이 상태 폴더를 지켜보고 있어, 창의 감시 프로그램은 따로 켜지 않습니다: "
+          << common::printable_text(platform::path_to_utf8(settings.state_dir)) << std::endl;
+      return EXIT_ANOTHER_WATCHER_RUNS;
+    }
     out << "다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다: "
         << common::printable_text(platform::path_to_utf8(settings.state_dir))
         << ". 이 papyrn은 끝냅니다." << std::endl;

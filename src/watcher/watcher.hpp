@@ -13,10 +13,17 @@
 
 namespace dashboard::watcher {
 
-// Runs until `stop` is requested (Ctrl+C, a closed console): the document in
-// hand is finished first, an AI call in progress is stopped and its document
-// left for the next start. Returns the exit status: 0, or 1 when another
-// watcher holds the same state directory or the folders cannot be made.
+// The exit status of a watcher started as a window's (RunMode::child) that
+// found another watcher holding the state directory: the window then shows
+// that one's pages.
+inline constexpr int EXIT_ANOTHER_WATCHER_RUNS = 3;
+
+// Runs until `stop` is requested (Ctrl+C, a closed console, the end of the
+// window that started it): the document in hand is finished first, an AI call
+// in progress is stopped and its document left for the next start. Returns the
+// exit status: 0; EXIT_ANOTHER_WATCHER_RUNS in child mode, else 1, when another
+// watcher holds the same state directory; 1 when the state directory cannot
+// be used or the folders cannot be made.
 int run_watcher(const WatcherSettings& settings, std::shared_ptr<const server::ServerConfig> config,
                 std::ostream& out, std::stop_token stop);
 

@@ -8,6 +8,7 @@
 #include "common/utf8.hpp"
 #include "platform/find_program.hpp"
 #include "platform/paths.hpp"
+#include "platform/user_folders.hpp"
 #include "watcher/analysis.hpp"
 
 namespace dashboard::watcher {
@@ -55,16 +56,34 @@ std::string program_of(const std::string& command) {
 
 }  // namespace
 
+std::string_view run_mode_name(RunMode mode) {
+  switch (mode) {
+    case RunMode::background: return "background";
+    case RunMode::child: return "child";
+    case RunMode::console: break;
+  }
+  return "console";
+}
+
+fs::path watcher_state_dir(const common::Settings& dashboard) {
+  fs::path dir = dashboard.DB_PATH.parent_path();
+  return dir.empty() ? fs::path(".") : dir;
+}
+
 WatcherSettings watcher_settings_from_environment(const common::Settings& dashboard) {
   WatcherSettings s;
   s.dashboard = dashboard;
-  s.state_dir = dashboard.DB_PATH.parent_path();
-  if (s.state_dir.empty()) s.state_dir = ".";
-  auto dirs = common::env_value("PAPYRN_WATCH_DIR");
-  s.watch_dirs = dirs ? split_dirs(*dirs) : std::vector<fs::path>{dashboard.app_base_dir / "inbox"};
+  s.state_dir = watcher_state_dir(dashboard);
+  if (auto dirs = common::env_value("PAPYRN_WATCH_DIR")) {
+    s.watch_dirs = split_dirs(*dirs);
+  } else {
+    s.watch_dirs = {platform::downloads_folder()};
+    s.downloads_default = true;
+  }
   if (s.watch_dirs.empty()) throw std::runtime_error("PAPYRN_WATCH_DIR에 지켜볼 폴더가 없습니다");
   s.ai_backend = choice("PAPYRN_AI_BACKEND", "cli", {"cli", "api"});
   s.ai_analysis = choice("PAPYRN_AI_ANALYSIS", "auto", {"auto", "1", "0"});
+  s.notify = choice("PAPYRN_NOTIFY", "1", {"1", "0"}) == "1";
   s.ai = dashboard.chat;
   s.ai.CHAT_CLI_PROVIDER = common::to_lower(common::trim(common::env_or("PAPYRN_AI_PROVIDER", "claude")));
   auto exe = common::env_value("PAPYRN_AI_EXECUTABLE");

@@ -5,17 +5,32 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/settings.hpp"
 
 namespace dashboard::watcher {
 
+// How papyrn was started: with its lines on the console; in the background at
+// login (--background: its lines in the log file only); or as the watcher of
+// the dashboard window that started it (--child: no server, the log file only,
+// and it ends when the window does).
+enum class RunMode { console, background, child };
+
+// "console", "background", "child".
+std::string_view run_mode_name(RunMode mode);
+
 struct WatcherSettings {
   common::Settings dashboard;
-  // PAPYRN_WATCH_DIR, split on the system's path-list separator; default
-  // <base>/inbox.
+  // PAPYRN_WATCH_DIR, split on the system's path-list separator; when it is
+  // not set, the user's Downloads folder.
   std::vector<std::filesystem::path> watch_dirs;
+  // The folder is the Downloads default, which holds whatever the user
+  // downloads: only HWP, HWPX and PDF files are taken there, a document that
+  // reads as no kind of 공문 (기타) goes to no AI, and the folder is never made.
+  bool downloads_default = false;
+  RunMode mode = RunMode::console;
   // The directory of the database: the ledger, the kept originals and the
   // converted texts live here.
   std::filesystem::path state_dir;
@@ -23,12 +38,18 @@ struct WatcherSettings {
   std::string ai_backend = "cli";
   // PAPYRN_AI_ANALYSIS: "auto" (default), "1" or "0".
   std::string ai_analysis = "auto";
+  // PAPYRN_NOTIFY: desktop notifications of new 공문 and deadlines, "1"
+  // (default) or "0".
+  bool notify = true;
   // The chat settings with PAPYRN_AI_PROVIDER's tool as the command-line
   // tool (PAPYRN_AI_EXECUTABLE, else that provider's own command), no tools.
   common::ChatSettings ai;
   // --all: also the files older than a week that the first start left.
   bool all = false;
 };
+
+// The directory of the database, where the watcher keeps its state.
+std::filesystem::path watcher_state_dir(const common::Settings& dashboard);
 
 // Reads the watcher's variables; `dashboard` is the record already read.
 // Throws std::runtime_error on a value it cannot use, naming the variable.

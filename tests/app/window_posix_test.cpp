@@ -1,16 +1,20 @@
 // The window entry under a virtual X display: the window opens with its title
 // on the page URL (also when the port is already served by another process),
-// closing it ends the process at once with status 0, and the page's own dialogs
-// work there from the keyboard.
+// closing it ends the process at once with status 0, the watcher it starts
+// beside it brings a saved file to its page and ends with it, and the page's
+// own dialogs work there from the keyboard.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "server/watcher_state.hpp"
 #include "store/document_store.hpp"
 #include "support/http_client.hpp"
 #include "support/server_fixture.hpp"
@@ -51,11 +55,22 @@ class WindowTest : public ::testing::Test {
     display_ = ":" + number;
   }
 
+  // The window's watcher ends a moment after its window: its state directory
+  // goes only then.
+  void TearDown() override {
+    auto watcher = server::read_watcher_state(state("papyrn-watcher.json"));
+    for (int i = 0; watcher && i < 150 && platform::process_start_time(watcher->pid); ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
   std::filesystem::path state(const char* name) const { return dir / "state" / name; }
 
-  std::unique_ptr<testing::Subprocess> start_app(int port) {
+  std::unique_ptr<testing::Subprocess> start_app(int port, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"};
+    argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<testing::Subprocess>(
-        std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard"},
+        argv,
         std::map<std::string, std::optional<std::string>>{
             {"DISPLAY", display_},
             {"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
@@ -69,6 +84,7 @@ class WindowTest : public ::testing::Test {
             {"PAPYRN_SCHEDULE_CSV", state("schedule.csv").string()},
             {"PAPYRN_CHAT_SETTINGS_FILE", state("chat_settings.json").string()},
             {"PAPYRN_CHAT_HISTORY_FILE", state("chat_history.json").string()},
+            {"PAPYRN_WATCH_DIR", (dir / "inbox").string()},
             {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
             {"WAYLAND_DISPLAY", std::nullopt},
         });
@@ -117,6 +133,68 @@ TEST_F(WindowTest, OpensAlsoWhenAnotherProcessServesThePort) {
   ASSERT_FALSE(id.empty()) << "no window appeared";
   close_window(id);
   EXPECT_EQ(app->wait(10s), 0);
+}
+
+// Nothing else runs: the window's own watcher reads what is saved into the
+// folder, the window's server shows it, and both end when the window closes.
+TEST_F(WindowTest, ItsOwnWatcherBringsASavedFileToThePageAndEndsWithIt) {
+  int port = testing::free_port();
+  auto app = start_app(port);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  std::optional<server::WatcherState> watcher;
+  for (int i = 0; i < 300 && !(watcher && watcher->mode == "child"); ++i) {
+    std::this_thread::sleep_for(100ms);
+    watcher = server::read_watcher_state(state("papyrn-watcher.json"));
+  }
+  ASSERT_TRUE(watcher && watcher->mode == "child") << platform::read_file(state("papyrn.log")).value_or("no log");
+  testing::write_text(dir / "staged", "서울특별시교육청\n수신 각급학교장\n제목 현장체험학습 안내\n");
+  std::filesystem::rename(dir / "staged", dir / "inbox" / "현장체험학습 안내.txt");
+  std::vector<store::DocumentRow> rows;
+  for (int i = 0; i < 300 && rows.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    if (std::filesystem::exists(state("dashboard.db"))) rows = store::list_documents(state("dashboard.db"));
+  }
+  ASSERT_EQ(rows.size(), 1u) << platform::read_file(state("papyrn.log")).value_or("no log");
+  auto page = testing::send_raw(port, testing::make_request("GET", "/", port));
+  EXPECT_NE(page.body.find("현장체험학습 안내.txt"), std::string::npos) << "a card on the window's page";
+
+  close_window(id);
+  EXPECT_EQ(app->wait(10s), 0);
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = !platform::process_start_time(watcher->pid);
+    if (!ended) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(ended) << "the watcher outlived its window";
+  EXPECT_NE(platform::read_file(state("papyrn.log")).value_or("").find("papyrn을 마칩니다."), std::string::npos);
+}
+
+std::size_t windows_named(const std::string& display) {
+  std::string ids = run_capture("DISPLAY=" + display + " xdotool search --name '공문 처리 대시보드' 2>/dev/null");
+  return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+// What a click on a notification starts: a second window entry over the same
+// state folder, with the card's document, hands its page to the open window
+// and ends at once; no second window appears.
+TEST_F(WindowTest, ASecondStartWithADocumentHandsItsPageToTheOpenWindow) {
+  std::filesystem::create_directories(dir / "state");
+  store::NewDocument doc;
+  doc.filename = "(한빛초등학교-1782 (본문) 교육청) 계획.hwp";
+  doc.status = "ok";
+  store::record_document(state("dashboard.db"), doc);
+  int port = testing::free_port();
+  auto first = start_app(port);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  auto second = start_app(port, {"--document", "1"});
+  EXPECT_EQ(second->wait(20s), 0) << "the second start ends once it has handed its page over";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(windows_named(display_), 1u);
+  EXPECT_FALSE(first->wait(0ms)) << "the open window stays";
+  close_window(id);
+  EXPECT_EQ(first->wait(10s), 0);
 }
 
 // Tab to the single document's card, open it, Tab to 공문과 연결, pick the other

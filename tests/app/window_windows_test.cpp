@@ -118,6 +118,8 @@ class WindowTest : public ::testing::Test {
     testing::Environment env = testing::fake_opener_env(dir / "bin", dir / "opened.log");
     env["PAPYRN_DASHBOARD_PORT"] = std::to_string(port);
     env["PAPYRN_DASHBOARD_DB"] = path_to_utf8(state() / "dashboard.db");
+    // The window's own watcher watches a folder of the test's.
+    env["PAPYRN_WATCH_DIR"] = path_to_utf8(dir / "inbox");
     return std::make_unique<testing::Subprocess>(
         std::vector<std::string>{std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"}, env);
   }
@@ -259,7 +261,8 @@ TEST(RealWindowsWebView2, ThePageInTheWindowAndClosingEndsWithZero) {
   int port = testing::free_port();
   testing::Subprocess app({std::string(DASHBOARD_BIN_DIR) + "/papyrn-dashboard.exe"},
                           {{"PAPYRN_DASHBOARD_PORT", std::to_string(port)},
-                           {"PAPYRN_DASHBOARD_DB", path_to_utf8(dir / "state" / "dashboard.db")}});
+                           {"PAPYRN_DASHBOARD_DB", path_to_utf8(dir / "state" / "dashboard.db")},
+                           {"PAPYRN_WATCH_DIR", path_to_utf8(dir / "inbox")}});
   ShownWindow window = wait_for_window(L"PapyrnDashboardWindow");
   ASSERT_NE(window.handle, nullptr);
   EXPECT_EQ(testing::narrow(window.title), "공문 처리 대시보드");

@@ -573,6 +573,27 @@ test('the filters, sort and search stand in the address, and a card write reopen
   });
 });
 
+// What a notification's click opens: the page at "?card=KEY", a card far down
+// the list whose key is percent-escaped in the address, opened and scrolled
+// into view on the first load, the key then taken out of the address again.
+test('the page opened at ?card=KEY opens that card and scrolls to it', async () => {
+  await withDashboard({}, async (dashboard, page) => {
+    const cards = await cardsOnPage(page);
+    const target = cards.filter(isBundle).at(-1);
+    assert.ok(target && target.key !== cards[0].key, 'a bundle card below the first');
+    await page.goto(`${dashboard.url}?month=2026-09&card=${encodeURIComponent(target.key)}`);
+    const card = await cardOf(page, target.key);
+    assert.match(await card.getAttribute('class'), /\bopen\b/);
+    assert.equal(await card.locator('.top').getAttribute('aria-expanded'), 'true');
+    assert.equal(await page.locator('#cardList .card.open').count(), 1, 'only that card');
+    assert.ok(await card.evaluate((c) => {
+      const r = c.getBoundingClientRect();
+      return r.top < innerHeight && r.bottom > 0;
+    }), 'the card is in view');
+    assert.equal(await page.evaluate(() => location.search), '?month=2026-09');
+  });
+});
+
 test('the dialogs work from the keyboard alone: Tab stays inside, Escape cancels, Enter confirms, focus comes back', async () => {
   await withDashboard({}, async (dashboard, page) => {
     const cards = await cardsOnPage(page);

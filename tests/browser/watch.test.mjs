@@ -103,6 +103,41 @@ test('what the watcher has waiting for the AI stands under the tiles, from the l
   });
 });
 
+test('the line under the title says what watches, whether the AI summarises and why not, and when a watcher is gone', async (t) => {
+  await withPage(async (dashboard, page) => {
+    if (!(await hasWatchRoute(dashboard))) return t.skip('the server has no GET /api/watch');
+    const line = page.locator('#watcherLine');
+    await line.waitFor();
+    assert.equal(await line.textContent(), `감시 중: ${dashboard.dir}, <다운로드> · AI 요약 꺼짐 — PAPYRN_AI_ANALYSIS가 0입니다 · 마지막 공문 오늘 09:30`);
+    assert.ok((await line.innerHTML()).includes('&lt;다운로드&gt;'), 'a folder name is text, not markup');
+    assert.equal(await line.evaluate((el) => el.classList.contains('watcher-off')), false);
+
+    writeWatcherState(dashboard, { folders: ['/home/교사/다운로드'], downloads_default: true, last_arrival: '' });
+    assert.equal(await pollWithoutReload(page), true);
+    assert.equal(await line.textContent(), '감시 중: /home/교사/다운로드 (다운로드 폴더: HWP·HWPX·PDF만) · AI 요약 켜짐 (claude)');
+
+    // A heartbeat older than the limit: that watcher has stopped.
+    writeWatcherState(dashboard, { heartbeat: localIso(Date.now() - 60000) });
+    assert.equal(await pollWithoutReload(page), true);
+    assert.equal(await line.textContent(), '감시 프로그램이 꺼져 있습니다');
+    assert.equal(await line.evaluate((el) => el.classList.contains('watcher-off')), true);
+  }, {
+    setup: (dashboard) => writeWatcherState(dashboard, {
+      folders: [dashboard.dir, '<다운로드>'], ai_on: false, ai_why: 'PAPYRN_AI_ANALYSIS가 0입니다',
+      last_arrival: localIso().slice(0, 11) + '09:30:00',
+    }),
+  });
+});
+
+test('with no watcher ever run here the line says so from the load on', async (t) => {
+  await withPage(async (dashboard, page) => {
+    if (!(await hasWatchRoute(dashboard))) return t.skip('the server has no GET /api/watch');
+    const line = page.locator('#watcherLine');
+    await line.waitFor();
+    assert.equal(await line.textContent(), '감시 프로그램이 꺼져 있습니다');
+  });
+});
+
 test('a server from before /api/watch is polled at /api/status', async () => {
   await withPage(async (dashboard, page) => {
     const asked = [];

@@ -281,5 +281,31 @@ TEST(ShellQuoting, AQuotedFirstWordIsRunAsAProgramNotAnAssignment) {
   EXPECT_EQ(result.exit_code, 127);
 }
 
+// A program started to run on its own: its arguments arrive one by one, it is
+// in a process group of its own (a Ctrl+C of ours does not reach it), it is
+// reaped once it ends, and a missing program is a false, not an error.
+TEST(StartProgram, RunsOnItsOwnWithItsArgumentsAndIsReaped) {
+  TempDir dir;
+  const auto out = dir / "out";
+  ASSERT_TRUE(start_program({"/bin/sh",
+                             {"-c", "echo \"$1|$(ps -o pgid= -p $$ | tr -d ' ')|$$\" > \"$2\"", "sh",
+                              "a b; $(echo no)", out.string()}}));
+  std::string line;
+  for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(20ms);
+    line = read_text(out);
+  }
+  ASSERT_NE(line.find('\n'), std::string::npos) << "the program did not run";
+  const std::string argument = line.substr(0, line.find('|'));
+  EXPECT_EQ(argument, "a b; $(echo no)");
+  const std::string rest = line.substr(line.find('|') + 1);
+  const pid_t group = static_cast<pid_t>(std::stol(rest.substr(0, rest.find('|'))));
+  const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(rest.find('|') + 1)));
+  EXPECT_EQ(group, pid) << "a group of its own";
+  EXPECT_NE(group, ::getpgrp());
+  EXPECT_TRUE(process_gone(pid, 5s)) << "reaped, no zombie left";
+  EXPECT_FALSE(start_program({(dir / "no-such-program").string(), {}}));
+}
+
 }  // namespace
 }  // namespace dashboard::platform

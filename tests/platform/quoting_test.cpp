@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace dashboard::platform {
 namespace {
@@ -96,6 +98,34 @@ TEST(PowerShellQuoting, PlainWordsStayElseSingleQuotes) {
       {"", "''"},
   };
   for (const Case& c : cases) EXPECT_EQ(powershell_word(c.text), c.expected) << c.text;
+}
+
+// As the desktop entry file holds it: the entry's quoting, then its string
+// escapes over that (so one literal backslash in a quoted word is four).
+TEST(DesktopExec, QuotesReservedWordsAndEscapesForTheEntryFile) {
+  const struct {
+    std::vector<std::string> argv;
+    const char* expected;
+  } cases[] = {
+      {{"/usr/bin/papyrn", "--background"}, "/usr/bin/papyrn --background"},
+      {{"/home/교사/공문 감시/papyrn", "--background"}, "\"/home/교사/공문 감시/papyrn\" --background"},
+      {{"/opt/$HOME/papyrn"}, "\"/opt/\\\\$HOME/papyrn\""},
+      {{"/opt/a\"b`c/papyrn"}, "\"/opt/a\\\\\"b\\\\`c/papyrn\""},
+      {{"/opt/back\\slash/papyrn"}, "\"/opt/back\\\\\\\\slash/papyrn\""},
+      {{"/opt/it's/papyrn"}, "\"/opt/it's/papyrn\""},
+      {{"/opt/~x;y|z&(w)*?#<>/papyrn"}, "\"/opt/~x;y|z&(w)*?#<>/papyrn\""},
+      // A percent sign would start a field code, quoted or not.
+      {{"/opt/100%/papyrn", "50% off"}, "/opt/100%%/papyrn \"50%% off\""},
+      {{"/opt/tab\there", ""}, "\"/opt/tab\\there\" \"\""},
+      {{"/opt/line\nbreak"}, "\"/opt/line\\nbreak\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktop_exec_line(c.argv), c.expected) << c.argv.front();
+}
+
+TEST(DesktopExec, AProgramNameWithAnEqualsSignCannotStandInAnEntry) {
+  EXPECT_THROW(desktop_exec_line({"/opt/a=b/papyrn"}), std::invalid_argument);
+  EXPECT_THROW(desktop_exec_line({}), std::invalid_argument);
+  EXPECT_EQ(desktop_exec_line({"/usr/bin/papyrn", "--x=1"}), "/usr/bin/papyrn --x=1") << "an argument may have one";
 }
 
 }  // namespace

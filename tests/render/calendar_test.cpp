@@ -51,6 +51,37 @@ TEST(ParseDeadlineDate, ReadsFullAndMonthDayDates) {
   }
 }
 
+TEST(ParseDeadlineTime, ReadsOnlyATimeRightAfterTheDate) {
+  struct {
+    std::string text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"2027. 1. 15.(금) 17:00까지", "17:00"},
+      {"2027. 1. 15.(금요일) 9:05", "09:05"},
+      {"9월 5일 오후 5시까지", "17:00"},
+      {"9월 5일 오후 12시", "12:00"},
+      {"9월 5일 오전 12시", "00:00"},
+      {"9월 5일 오전 9시 30분", "09:30"},
+      {"9월 5일 17시 30분까지", "17:30"},
+      {"9월 5일, 18:00", "18:00"},
+      {"9월 5일 24:00", "24:00"},
+      {"9월 5일 24:30", std::nullopt},
+      {"9월 5일 25:00", std::nullopt},
+      {"9월 5일 17:60", std::nullopt},
+      {"9월 5일 오후 13시", std::nullopt},
+      {"9월 5일까지", std::nullopt},
+      {"9월 5일 2시간 이내", std::nullopt},          // a duration, not a time of day
+      {"9월 5일까지 제출, 10:00 회의", std::nullopt},  // a time elsewhere in the text
+      {"9. 1. 09:00 ~ 2026.9.5 18:00", "18:00"},      // the full date's time, not the period's start
+      {"17:00까지", std::nullopt},                     // no date
+      {"9월 5일 17:001", std::nullopt},
+      {"\xff 9월 5일 ９:３０", "09:30"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_deadline_time(c.text, {2026, 9, 1}), c.expected) << c.text;
+  }
+}
+
 DocSet one_set(const std::string& processed_at, const std::string& fields_json, std::size_t memos = 0) {
   store::DocumentRow row;
   row.id = 7;
@@ -89,6 +120,37 @@ TEST(ScheduleItems, OnePerDeadlineWithTheSetsValues) {
             "\"latest_note\": \"메모1\"}");
   auto rows = schedule_export_rows(items);
   EXPECT_EQ(rows[1].date, "");
+}
+
+// What the page leaves out but the notifications read: the time, the 완료
+// mark, a correction and the title, for every set in set order.
+TEST(ScheduleItems, CarryTimeDoneCorrectionAndTitleForEverySet) {
+  store::DocumentRow first;
+  first.id = 2;
+  first.filename = "a.hwp";
+  first.processed_at = "2026-09-01T10:00:00";
+  first.fields_json = "{\"title\": \" 현장체험학습 안내 \", \"deadline\": \"9월 5일 17:00까지\"}";
+  store::DocumentRow second = first;
+  second.id = 1;
+  second.filename = "b.hwp";
+  second.fields_json = "{\"deadline\": \"9월 6일\"}";
+  DeadlineCorrections corrections;
+  corrections.push_back({"__single__1", {store::CardDeadline{"회신", "9월 7일 오후 3시"}}});
+  auto sets = build_doc_sets({first, second}, {}, {{"__single__2", "done"}}, {}, {}, corrections);
+  std::vector<ScheduleItem> items = schedule_items(sets, {2030, 1, 1});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].group_key, "__single__2");
+  EXPECT_EQ(items[0].time, "17:00");
+  EXPECT_TRUE(items[0].done);
+  EXPECT_FALSE(items[0].corrected);
+  EXPECT_EQ(items[0].title, "현장체험학습 안내");
+  EXPECT_EQ(items[1].date, "2026-09-07");
+  EXPECT_EQ(items[1].time, "15:00");
+  EXPECT_FALSE(items[1].done);
+  EXPECT_TRUE(items[1].corrected);
+  EXPECT_EQ(items[1].title, "");
+  // None of it reaches the embedded items or the export.
+  EXPECT_EQ(schedule_items_json(items)[0].size(), 8u);
 }
 
 TEST(ScheduleItems, ReferenceDateFallsBackToToday) {

@@ -31,11 +31,11 @@ bool contains(const std::string& haystack, std::string_view needle) {
 class PageTest : public ::testing::Test {
  protected:
   void record(const std::string& filename, std::optional<std::string> fields_json = std::nullopt,
-              const std::string& status = "ok") {
+              const std::string& status = "ok", const std::string& summary = "요약") {
     store::NewDocument doc;
     doc.filename = filename;
     doc.status = status;
-    doc.summary = "요약";
+    doc.summary = summary;
     doc.fields_json = std::move(fields_json);
     store::record_document(settings.DB_PATH, doc);
   }
@@ -203,6 +203,30 @@ TEST_F(PageTest, AnalysisBacklogStandsBesideTheTiles) {
   std::string p = page();
   EXPECT_TRUE(contains(p, "<div class=\"l\">AI 실패</div></div></div>\n<p class=\"analysis-backlog\">이전 문서 2건 요약 중</p>"));
   EXPECT_TRUE(contains(p, "<span class=\"badge badge-muted\">요약 중</span>"));
+}
+
+// The files that could not be read or were withheld, each once with its
+// reason and what to do, under the tiles; a page of read files has no list.
+TEST_F(PageTest, UnreadFilesAreListedWithTheirReasonsUnderTheTiles) {
+  record("읽은 공문.hwp");
+  record("ai 실패.hwp", std::nullopt, "ai_failed");
+  EXPECT_FALSE(contains(page(), "<details class=\"unread-files\""));
+  record("암호 <걸린> 공문.hwp", std::nullopt, "extract_failed", "암호가 걸린 문서입니다. 한글에서 암호를 풀고 다시 저장하면 읽을 수 있습니다.");
+  record("스캔.pdf", std::nullopt, "no_text", "");
+  record("주민번호.hwp", std::nullopt, "blocked", "주민등록번호로 보이는 번호가 있어 AI에 보내지 않았고");
+  std::string p = page();
+  ASSERT_TRUE(contains(p, "<details class=\"unread-files\"><summary>읽지 못한 파일 3건</summary><ul>"));
+  EXPECT_TRUE(contains(p, ">암호 &lt;걸린&gt; 공문.hwp</button> <span class=\"unread-status\">본문 추출 실패</span>"
+                          "<div class=\"unread-note\">암호가 걸린 문서입니다. 한글에서 암호를 풀고 다시 저장하면 읽을 수 있습니다.</div></li>"));
+  EXPECT_TRUE(contains(p, ">스캔.pdf</button> <span class=\"unread-status\">본문 없음</span></li>"));
+  EXPECT_TRUE(contains(p, "<span class=\"unread-status\">개인정보 감지(차단)</span>"));
+  EXPECT_EQ(occurrences(p, "class=\"unread-jump\""), 3u);
+  EXPECT_LT(p.find("<details class=\"unread-files\""), p.find("<div class=\"type-tabs\">"));
+  // Each points at the card that shows the file.
+  const std::size_t jump = p.find("<button class=\"unread-jump\" data-jump=\"");
+  const std::size_t key_at = jump + std::string("<button class=\"unread-jump\" data-jump=\"").size();
+  const std::string key = p.substr(key_at, p.find('"', key_at) - key_at);
+  EXPECT_TRUE(contains(p, "data-group=\"" + key + "\"")) << key;
 }
 
 // A correction in the file reaches the card, the embedded schedule and the

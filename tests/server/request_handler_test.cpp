@@ -112,6 +112,7 @@ TEST_F(HandlerTest, WatchCarriesFingerprintRevisionAndTheWatchersState) {
   state.started_at = common::local_iso_timestamp();
   state.heartbeat = state.started_at;
   state.folders = {"/home/교사/Downloads"};
+  state.mode = "console";
   state.ai_on = true;
   state.ai_why = "claude";
   state.waiting_new = 1;
@@ -119,7 +120,8 @@ TEST_F(HandlerTest, WatchCarriesFingerprintRevisionAndTheWatchersState) {
   state.analysing = "안내.hwp";
   state.last_arrival = state.started_at;
   write_watcher_state(file, state);
-  const std::string rest = "\"folders\": [\"/home/\\uad50\\uc0ac/Downloads\"], \"ai_on\": true, \"ai_why\": "
+  const std::string rest = "\"folders\": [\"/home/\\uad50\\uc0ac/Downloads\"], \"mode\": \"console\", "
+                           "\"downloads_default\": false, \"ai_on\": true, \"ai_why\": "
                            "\"claude\", \"waiting_new\": 1, \"waiting_backlog\": 4, \"analysing\": "
                            "\"\\uc548\\ub0b4.hwp\", \"last_arrival\": \"" + state.last_arrival + "\"}}";
   auto r = get("/api/watch");

@@ -49,6 +49,8 @@ TEST(WatcherState, IsWrittenAsOneLineOfJsonInTheDefinedOrderAndReadBack) {
   state.started_at = "2027-01-04T08:00:00";
   state.heartbeat = "2027-01-04T08:00:10";
   state.folders = {"/home/u/Downloads", "C:\\Users\\교사\\\"받은 문서\"</script>"};
+  state.mode = "background";
+  state.downloads_default = true;
   state.ai_on = true;
   state.ai_why = "claude";
   state.waiting_new = 2;
@@ -59,7 +61,7 @@ TEST(WatcherState, IsWrittenAsOneLineOfJsonInTheDefinedOrderAndReadBack) {
   EXPECT_EQ(testing::read_text(path),
             "{\"pid\": 1234, \"started_at\": \"2027-01-04T08:00:00\", \"heartbeat\": \"2027-01-04T08:00:10\", "
             "\"folders\": [\"/home/u/Downloads\", \"C:\\\\Users\\\\교사\\\\\\\"받은 문서\\\"</script>\"], "
-            "\"ai_on\": true, \"ai_why\": \"claude\", \"waiting_new\": 2, \"waiting_backlog\": 10, "
+            "\"mode\": \"background\", \"downloads_default\": true, \"ai_on\": true, \"ai_why\": \"claude\", \"waiting_new\": 2, \"waiting_backlog\": 10, "
             "\"analysing\": \"공문.hwp\", \"last_arrival\": \"2027-01-04T08:00:05\"}\n");
 
   std::optional<WatcherState> back = read_watcher_state(path);
@@ -68,6 +70,8 @@ TEST(WatcherState, IsWrittenAsOneLineOfJsonInTheDefinedOrderAndReadBack) {
   EXPECT_EQ(back->started_at, state.started_at);
   EXPECT_EQ(back->heartbeat, state.heartbeat);
   EXPECT_EQ(back->folders, state.folders);
+  EXPECT_EQ(back->mode, "background");
+  EXPECT_TRUE(back->downloads_default);
   EXPECT_TRUE(back->ai_on);
   EXPECT_EQ(back->ai_why, "claude");
   EXPECT_EQ(back->waiting_new, 2);
@@ -80,6 +84,7 @@ TEST(WatcherState, IsWrittenAsOneLineOfJsonInTheDefinedOrderAndReadBack) {
   back = read_watcher_state(path);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->folders.empty());
+  EXPECT_FALSE(back->downloads_default);
   EXPECT_EQ(back->analysing, "");
 }
 
@@ -195,12 +200,15 @@ TEST(WatcherState, ThePollsViewHasRunningFirstAndLeavesTheProcessOut) {
   const Clock::time_point now = Clock::now();
   WatcherState state = live_state(now);
   state.folders = {"/home/u/Downloads"};
+  state.mode = "child";
+  state.downloads_default = true;
   state.ai_on = false;
   state.ai_why = "AI 도구를 찾지 못했습니다";
   state.waiting_backlog = 3;
   state.last_arrival = "2027-01-04T08:00:05";
   EXPECT_EQ(common::json_text(watcher_state_json(state, now), common::JsonChars::as_is),
-            "{\"running\": true, \"folders\": [\"/home/u/Downloads\"], \"ai_on\": false, "
+            "{\"running\": true, \"folders\": [\"/home/u/Downloads\"], \"mode\": \"child\", "
+            "\"downloads_default\": true, \"ai_on\": false, "
             "\"ai_why\": \"AI 도구를 찾지 못했습니다\", \"waiting_new\": 0, \"waiting_backlog\": 3, "
             "\"analysing\": \"\", \"last_arrival\": \"2027-01-04T08:00:05\"}");
   state.heartbeat = local_iso(now - 1h);

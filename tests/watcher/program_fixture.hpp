@@ -48,6 +48,8 @@ class WatcherProgram : public ::testing::Test {
     env["PAPYRN_DASHBOARD_PORT"] = std::to_string(port);
     env["PAPYRN_SCHEDULE_CSV"] = platform::path_to_utf8(state / "schedule.csv");
     env["PAPYRN_AI_ANALYSIS"] = "0";
+    // No test shows the desktop of whoever runs it a notification.
+    env["PAPYRN_NOTIFY"] = "0";
   }
 
   void start(const std::vector<std::string>& args = {}) {
@@ -64,11 +66,12 @@ class WatcherProgram : public ::testing::Test {
   // What it printed so far.
   std::string output() { return child ? child->read_lines(1 << 30, 50ms) : std::string(); }
 
-  void drop(const std::string& name, const std::string& bytes) {
-    // Written beside the inbox and moved in, as a finished download arrives.
+  void drop(const std::string& name, const std::string& bytes) { drop_into(inbox, name, bytes); }
+  void drop_into(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+    // Written beside the folder and moved in, as a finished download arrives.
     auto staged = dir / ("staged-" + std::to_string(staged_++));
     write_text(staged, bytes);
-    std::filesystem::rename(staged, inbox / platform::path_from_utf8(name));
+    std::filesystem::rename(staged, folder / platform::path_from_utf8(name));
   }
   void drop_sample(const std::string& sample_name, const std::string& as) {
     drop(as, read_text(sample(sample_name)));
@@ -132,6 +135,18 @@ class WatcherProgram : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     return html;
+  }
+  // The log file's text so far.
+  std::string log() { return read_text(state / "papyrn.log"); }
+  // Waits for the log file to hold `text`.
+  bool wait_for_log(const std::string& text, std::chrono::seconds timeout = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      output();
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
   // Waits for the console to print `text`.
   bool wait_for_output(const std::string& text, std::chrono::seconds timeout = 30s) {

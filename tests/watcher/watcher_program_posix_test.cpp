@@ -3,9 +3,11 @@
 // files still being written, content seen before, restarts, a kill in the
 // middle of a batch, and an AI that hangs or talks nonsense; and what a
 // hostile folder holds: links, pipes, names that are too long, not UTF-8 or
-// full of control characters, a torn ledger, a killed rewrite's leftovers.
+// full of control characters, a torn ledger, a killed rewrite's leftovers; the
+// user's Downloads folder when no folder is set; the login start.
 #include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -16,7 +18,9 @@
 #include "privacy/privacy.hpp"
 #include "server/watcher_state.hpp"
 #include "support/document_fixtures.hpp"
+#include "support/notification_service.hpp"
 #include "watcher/next_steps.hpp"
+#include "watcher/pipeline.hpp"
 #include "watcher/program_fixture.hpp"
 
 namespace dashboard::watcher {
@@ -657,6 +661,186 @@ TEST_F(WatcherWithAi, SecondWatcherOnTheSameStateSaysSoAndEnds) {
   testing::Subprocess second({std::string(DASHBOARD_BIN_DIR) + "/papyrn"}, env);
   EXPECT_EQ(second.wait(20s), 1);
   EXPECT_NE(second.read_lines(1, 1s).find("다른 papyrn이 이미 같은 상태 폴더를 쓰고 있습니다"), std::string::npos);
+}
+
+std::string hwpx_of(const std::string& text) {
+  std::string body;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) body += "<hp:p><hp:run><hp:t>" + line + "</hp:t></hp:run></hp:p>";
+  return testing::build_hwpx({{"Contents/section0.xml", testing::hwpx_section(body)}}, {"Contents/section0.xml"});
+}
+
+// With no PAPYRN_WATCH_DIR the watcher watches the Downloads folder that
+// user-dirs.dirs names: it waits for it without making it, takes its first
+// look once it is there, and in it passes over text files and sends no 기타
+// document to the AI, at once or at a later start.
+TEST_F(WatcherWithAi, TheDownloadsDefaultIsAwaitedNeverMadeAndGetsOnlyDocumentsToTheAi) {
+  const std::filesystem::path home = dir / "home";
+  const std::filesystem::path downloads = home / "받은 파일";
+  testing::write_text(dir / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/받은 파일\"\n");
+  env["PAPYRN_WATCH_DIR"] = std::nullopt;
+  env["HOME"] = platform::path_to_utf8(home);
+  env["XDG_CONFIG_HOME"] = platform::path_to_utf8(dir / "config");
+  std::filesystem::create_directories(home);
+  start();
+  ASSERT_TRUE(wait_for_output("다운로드 폴더가 없습니다: " + platform::path_to_utf8(downloads))) << output();
+  std::this_thread::sleep_for(4s);
+  EXPECT_FALSE(std::filesystem::exists(downloads)) << "never made";
+
+  // It appears with a file from last month in it, as a restored folder would.
+  const std::filesystem::path arriving = dir / "arriving";
+  testing::write_text(arriving / "지난달 공문.hwpx", hwpx_of(NOTICE));
+  std::filesystem::last_write_time(arriving / "지난달 공문.hwpx",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  std::filesystem::rename(arriving, downloads);
+  ASSERT_TRUE(wait_for_output("다운로드 폴더가 생겼습니다", 20s)) << output();
+  ASSERT_TRUE(wait_for_output("오래된 파일 1개는 건너뜁니다")) << output();
+
+  drop_into(downloads, "안내.txt", NOTICE);
+  ASSERT_TRUE(wait_for_output(std::string("안내.txt  문서가 아니라 건너뜁니다 (") + TEXT_NOT_TAKEN_NOTE + ")")) << output();
+  drop_into(downloads, "안내.hwpx", hwpx_of(NOTICE));
+  drop_into(downloads, "회식 메뉴.hwpx", hwpx_of("학년 회식 메뉴 투표\n김밥\n떡볶이\n순대"));
+  auto list = wait_for_analysed_rows(2);
+  ASSERT_EQ(list.size(), 2u) << output();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(row_of("안내.hwpx")->status, "ok");
+  EXPECT_EQ(row_of("회식 메뉴.hwpx")->status, "disabled");
+  EXPECT_EQ(fields(*row_of("회식 메뉴.hwpx"))["kind"], "기타");
+  EXPECT_EQ(ai_inputs().size(), 1u) << "only the 공문 went to the AI";
+  const std::string said = output();
+  const std::size_t line = said.find("회식 메뉴.hwpx  AI 요약 꺼짐");
+  ASSERT_NE(line, std::string::npos) << said;
+  const std::string that_line = said.substr(line, said.find('\n', line) - line);
+  EXPECT_NE(that_line.find(std::string("초  (") + OTHER_NOT_ANALYSED_NOTE + ")"), std::string::npos) << that_line;
+  EXPECT_EQ(rows().size(), 2u) << "neither the text file nor last month's";
+  auto state_file = server::read_watcher_state(state / "papyrn-watcher.json");
+  ASSERT_TRUE(state_file);
+  EXPECT_TRUE(state_file->downloads_default);
+  EXPECT_EQ(state_file->folders, std::vector<std::string>{platform::path_to_utf8(downloads)});
+
+  // A later start's backlog, which takes the rows recorded without an AI,
+  // leaves the 기타 row as it is.
+  EXPECT_EQ(stop(), 0);
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(ai_inputs().size(), 1u) << output();
+  EXPECT_EQ(row_of("회식 메뉴.hwpx")->status, "disabled");
+}
+
+// The login start: the entry names this papyrn by its absolute path, quoted
+// for the entry's format, with --background and nothing of the environment.
+TEST(WatcherAutostart, OnWritesTheEntryOffRemovesIt) {
+  testing::TempDir dir;
+  // A folder whose name the entry must quote.
+  const std::filesystem::path folder = dir / "공문 감시 $HOME";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(DASHBOARD_BIN_DIR) + "/papyrn", folder / "papyrn");
+  const std::filesystem::path entry = dir / "config" / "autostart" / "papyrn.desktop";
+  const testing::Environment env{{"XDG_CONFIG_HOME", platform::path_to_utf8(dir / "config")},
+                                 {"PAPYRN_WATCH_DIR", "/srv/not-in-the-entry"}};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), platform::path_to_utf8(folder / "papyrn"));
+    testing::Subprocess papyrn(args, env);
+    auto status = papyrn.wait(20s);
+    return std::pair{status, papyrn.read_lines(5, 1s)};
+  };
+
+  auto [on, said] = run({"--autostart", "on"});
+  EXPECT_EQ(on, 0) << said;
+  EXPECT_NE(said.find(platform::path_to_utf8(entry)), std::string::npos) << said;
+  const std::string program = platform::path_to_utf8(std::filesystem::canonical(folder) / "papyrn");
+  std::string quoted = program;
+  quoted.replace(quoted.find('$'), 1, "\\\\$");
+  const std::string text = testing::read_text(entry);
+  EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + quoted + "\" --background\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTryExec=" + program + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PAPYRN_"), std::string::npos) << "the settings stay where the user keeps them";
+
+  auto [off, said_off] = run({"--autostart", "off"});
+  EXPECT_EQ(off, 0) << said_off;
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  auto [again, said_again] = run({"--autostart", "off"});
+  EXPECT_EQ(again, 0);
+  EXPECT_NE(said_again.find("없어"), std::string::npos) << said_again;
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--autostart"}, {"--autostart", "yes"}, {"--autostart", "on", "--all"}, {"--background", "--child"},
+           {"--autostart", "on", "--background"}, {"--now"}}) {
+    SCOPED_TRACE(wrong.front() + (wrong.size() > 1 ? " " + wrong[1] : ""));
+    EXPECT_EQ(run(wrong).first, 2);
+  }
+  EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The notifications as the desktop gets them, from a notification service of
+// the test's own on a private session bus: the deadline digest at the start
+// (the clock set to noon by the time zone, so it is past 08:30), a new 공문 a
+// few seconds after its card, and no second digest from a second start.
+class WatcherNotifying : public testing::WatcherProgram {
+ protected:
+  void SetUp() override {
+    if (std::string why = testing::NotificationService::missing(); !why.empty()) GTEST_SKIP() << why;
+    WatcherProgram::SetUp();
+    service = std::make_unique<testing::NotificationService>();
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    int offset = (12 - utc.tm_hour + 24) % 24;
+    if (offset > 12) offset -= 24;
+    // POSIX writes the zones east of UTC with a minus.
+    env["TZ"] = "PNT" + std::string(offset >= 0 ? "-" : "+") + std::to_string(std::abs(offset));
+    std::time_t local = now + offset * 3600;
+    std::tm day{};
+    ::gmtime_r(&local, &day);
+    today = std::to_string(day.tm_year + 1900) + "-" + (day.tm_mon < 9 ? "0" : "") + std::to_string(day.tm_mon + 1) +
+            "-" + (day.tm_mday < 10 ? "0" : "") + std::to_string(day.tm_mday);
+    env["PAPYRN_NOTIFY"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = service->address();
+    env["DISPLAY"] = std::nullopt;
+  }
+
+  std::unique_ptr<testing::NotificationService> service;
+  std::string today;  // YYYY-MM-DD where the watcher runs
+};
+
+TEST_F(WatcherNotifying, TheDigestAtStartANew공문SoonAfterItsCardAndOneDigestADay) {
+  std::filesystem::create_directories(state);
+  store::NewDocument due;
+  due.filename = "(한빛초등학교-1700 (본문) 교육청) 설문.hwp";
+  due.status = "disabled";
+  due.fields_json = "{\"title\": \"교육과정 <설문> & 회신\", \"deadlines\": [{\"label\": \"회신\", \"date\": \"" +
+                    today.substr(0, 4) + "." + today.substr(5, 2) + "." + today.substr(8, 2) + ". 17:00까지\"}]}";
+  store::record_document(db, due);
+  store::NewDocument done = due;
+  done.filename = "(한빛초등학교-1600 (본문) 교육청) 완료한 일.hwp";
+  store::record_document(db, done);
+  env["PAPYRN_CARD_STATUS_CSV"] = platform::path_to_utf8(state / "card_status.csv");
+  testing::write_text(state / "card_status.csv", "doc_key,status\r\n한빛초등학교-1600,done\r\n");
+
+  start();
+  std::string log = service->wait_for_notifications(1, 30s);
+  EXPECT_NE(log.find("\"오늘 마감 1건\" \"오늘 17:00 · 교육과정 &lt;설문&gt; &amp; 회신\""), std::string::npos)
+      << log << output();
+
+  const auto dropped = std::chrono::steady_clock::now();
+  drop("현장체험학습 안내.txt", NOTICE);
+  log = service->wait_for_notifications(2, 30s);
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, 15s) << "about ten seconds after its card";
+  EXPECT_NE(log.find("\"새 공문\" \"현장체험학습 안전 관리 안내\n"), std::string::npos) << log << output();
+  EXPECT_NE(testing::read_text(state / "papyrn-notified.json").find("\"digest_date\": \"" + today + "\""),
+            std::string::npos);
+  EXPECT_EQ(stop(), 0);
+
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다"));
+  std::this_thread::sleep_for(5s);
+  log = service->wait_for_notifications(3, 0s);
+  std::size_t notices = 0;
+  for (std::size_t at = log.find(" Notify "); at != std::string::npos; at = log.find(" Notify ", at + 1)) ++notices;
+  EXPECT_EQ(notices, 2u) << "the day's digest was given: " << log;
+  EXPECT_EQ(stop(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The watcher as a program, on every system (under Wine too): a file dropped
 // into the watched folder becomes a row and a card of the page file, and the
-// dashboard is served while it runs. The AI is off here; the AI's paths are in
-// watcher_program_posix_test.cpp.
+// dashboard is served while it runs; in the background its lines go to the
+// log file only, and as a window's watcher it serves nothing, gives way to a
+// watcher that runs and ends with its window. The AI is off here; the AI's
+// paths are in watcher_program_posix_test.cpp.
 #include "watcher/program_fixture.hpp"
 
+#include "platform/process.hpp"
+#include "server/watcher_state.hpp"
+#include "support/env.hpp"
 #include "support/server_fixture.hpp"
 #include "support/wine.hpp"
+#include "watcher/watcher.hpp"
 
 using namespace std::chrono_literals;
 
@@ -13,6 +19,41 @@ namespace dashboard::watcher {
 namespace {
 
 using testing::WatcherProgram;
+
+// The fixture's environment in this process, for a program started the way
+// the window starts its watcher (a Companion inherits this process's
+// environment); what it was comes back at the end.
+class EnvironmentHere {
+ public:
+  explicit EnvironmentHere(const testing::Environment& env) {
+    for (const auto& [name, value] : env) {
+      saved_.emplace_back(name, testing::get_env(name));
+      if (value) {
+        testing::set_env(name, *value);
+      } else {
+        testing::unset_env(name);
+      }
+    }
+  }
+  ~EnvironmentHere() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        testing::set_env(name, *value);
+      } else {
+        testing::unset_env(name);
+      }
+    }
+  }
+  EnvironmentHere(const EnvironmentHere&) = delete;
+  EnvironmentHere& operator=(const EnvironmentHere&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+platform::ProgramCall papyrn_child() {
+  return {std::string(DASHBOARD_BIN_DIR) + "/papyrn" + (testing::running_under_wine() ? ".exe" : ""), {"--child"}};
+}
 
 TEST_F(WatcherProgram, DroppedFileBecomesARowAndACardOfThePage) {
   start();
@@ -110,6 +151,57 @@ TEST_F(WatcherProgram, RestartSettlesWhatAKillLeftBetweenIntentAndDone) {
   EXPECT_EQ(list[1].detail.value_or(""), "서울특별시교육청\n둘째 문서");
   // The settled row's status is taken from the database, for the retries of "ai_failed".
   EXPECT_EQ(testing::read_text(ledger_file).find("\"status\": \"recorded\""), std::string::npos);
+}
+
+TEST_F(WatcherProgram, InTheBackgroundItsLinesGoToTheLogFileOnly) {
+  start({"--background"});
+  ASSERT_TRUE(wait_for_log("공문 폴더를 지켜봅니다")) << log();
+  drop("공문.txt", "서울특별시교육청\n안내\n");
+  ASSERT_EQ(wait_for_rows(1).size(), 1u) << log();
+  ASSERT_TRUE(wait_for_log("공문.txt  AI 요약 꺼짐")) << log();
+  EXPECT_EQ(output(), "") << "nothing on the console";
+  EXPECT_EQ(log().find("이 창을 닫지 않아야"), std::string::npos) << "no console to keep open";
+  EXPECT_EQ(testing::send_raw(port, testing::make_request("GET", "/api/status", port)).status, 200)
+      << "it serves the dashboard as the console program does";
+  auto state_file = server::read_watcher_state(state / "papyrn-watcher.json");
+  ASSERT_TRUE(state_file);
+  EXPECT_EQ(state_file->mode, "background");
+  EXPECT_FALSE(state_file->downloads_default);
+}
+
+// As the dashboard window starts it: with a pipe for its standard input that
+// only the window holds.
+TEST_F(WatcherProgram, AsTheWindowsWatcherItGivesWayToOneThatRunsAndEndsWithTheWindow) {
+  EnvironmentHere here(env);
+  start();
+  ASSERT_TRUE(wait_for_output("공문 폴더를 지켜봅니다")) << output();
+  {
+    platform::Companion refused(papyrn_child());
+    EXPECT_EQ(refused.wait_for(30s), EXIT_ANOTHER_WATCHER_RUNS) << "at once, while the other one runs";
+    EXPECT_TRUE(wait_for_log("창의 감시 프로그램은 따로 켜지 않습니다")) << log();
+  }
+  if (testing::running_under_wine()) {
+    child.reset();
+  } else {
+    ASSERT_EQ(stop(), 0);
+  }
+
+  platform::Companion watcher(papyrn_child());
+  ASSERT_TRUE(wait_for_log("대시보드 창의 감시 프로그램으로 시작합니다")) << log();
+  ASSERT_TRUE(wait_for_log("공문 폴더를 지켜봅니다")) << log();
+  drop("공문.txt", "서울특별시교육청\n안내\n");
+  ASSERT_EQ(wait_for_rows(1).size(), 1u) << log();
+  EXPECT_THROW(testing::send_raw(port, testing::make_request("GET", "/api/status", port)), std::runtime_error)
+      << "the window serves the dashboard, not its watcher";
+  auto state_file = server::read_watcher_state(state / "papyrn-watcher.json");
+  ASSERT_TRUE(state_file);
+  EXPECT_EQ(state_file->mode, "child");
+  EXPECT_EQ(watcher.wait_for(1s), std::nullopt) << log();
+
+  // The window's end closes the pipe, however the window ends.
+  watcher.close_input();
+  EXPECT_EQ(watcher.wait_for(30s), 0) << log();
+  EXPECT_TRUE(wait_for_log("papyrn을 마칩니다.", 1s)) << log();
 }
 
 }  // namespace

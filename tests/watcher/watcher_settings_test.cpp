@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "support/env.hpp"
+#include "support/scoped_env.hpp"
 #include "watcher/analysis.hpp"
 
 namespace dashboard::watcher {
@@ -41,6 +45,31 @@ TEST(AnalysisState, SaysWhatRunsItOrWhyNot) {
     EXPECT_EQ(state.on, c.on) << c.name;
     EXPECT_EQ(state.why, c.why) << c.name;
     EXPECT_EQ(analysis_enabled(s), c.on) << c.name;
+  }
+}
+
+TEST(WatcherSettings, NotifyIsOnUnlessSetToZeroAndRefusesOtherValues) {
+  const struct {
+    std::optional<std::string> value;
+    std::optional<bool> notify;  // nothing: the start is refused
+  } cases[] = {
+      {std::nullopt, true}, {"1", true}, {"0", false}, {" 0 ", false}, {"yes", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<testing::ScopedEnv> set;
+    if (c.value) set.emplace("PAPYRN_NOTIFY", *c.value);
+    else testing::unset_env("PAPYRN_NOTIFY");
+    std::string shown = c.value.value_or("(unset)");
+    if (c.notify) {
+      EXPECT_EQ(watcher_settings_from_environment(common::Settings{}).notify, *c.notify) << shown;
+    } else {
+      try {
+        watcher_settings_from_environment(common::Settings{});
+        ADD_FAILURE() << shown << " was taken";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("PAPYRN_NOTIFY"), std::string::npos) << e.what();
+      }
+    }
   }
 }
 

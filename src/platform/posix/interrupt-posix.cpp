@@ -1,6 +1,6 @@
 // Interrupts on POSIX: the signal handler only writes a byte into a pipe; a
 // thread of its own reads it and requests the stop, which is no work for a
-// signal handler.
+// signal handler. The end of standard input is a read that returns nothing.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -53,6 +53,18 @@ void request_stop_on_interrupt(std::stop_source source) {
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
   });
+}
+
+void request_stop_when_input_ends(std::stop_source source) {
+  std::thread([source]() mutable {
+    char buffer[256];
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    source.request_stop();
+  }).detach();
 }
 
 }  // namespace dashboard::platform

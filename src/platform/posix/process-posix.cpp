@@ -2,7 +2,8 @@
 // started by posix_spawn in a process group of its own, with the standard
 // streams on /dev/null and no other descriptor of this process inherited. The
 // group is killed while its leader is still unreaped, so the group id cannot
-// yet belong to an unrelated process.
+// yet belong to an unrelated process. A companion is spawned the same way but
+// reads a pipe of ours, and is left to end itself.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -182,6 +183,26 @@ std::uintmax_t size_now(const std::filesystem::path& path) noexcept {
 
 }  // namespace detail
 
+bool start_program(const ProgramCall& call) {
+  std::vector<std::string> words{call.program};
+  words.insert(words.end(), call.args.begin(), call.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  SpawnFileActions actions;
+  null_standard_streams(actions);
+  SpawnAttributes attr;
+  isolate(attr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, call.program.c_str(), actions.get(), attr.get(), argv.data(), environ) != 0) return false;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
 ProgramCall file_argument_call(const FileArgumentCommand& command) {
   return ProgramCall{"/bin/sh", {"-c", sh_file_argument_command(command)}};
 }
@@ -191,6 +212,66 @@ ProgramCall file_argument_call(const FileArgumentCommand& command) {
 bool file_argument_fits(const FileArgumentCommand&, std::string_view text) {
   constexpr std::size_t ARGUMENT_LIMIT = 32 * 4096;
   return text.size() + 1 <= ARGUMENT_LIMIT;
+}
+
+struct Companion::State {
+  pid_t pid = -1;
+  int input = -1;  // the pipe's write end, close-on-exec: no other child gets it
+  std::optional<int> exit_code;
+};
+
+Companion::Companion(const ProgramCall& call) : state_(std::make_unique<State>()) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
+  SpawnFileActions actions;
+  ::posix_spawn_file_actions_adddup2(actions.get(), fds[0], STDIN_FILENO);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
+  SpawnAttributes attr;
+  isolate(attr);
+  std::vector<char*> argv{const_cast<char*>(call.program.c_str())};
+  for (const std::string& arg : call.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int rc = ::posix_spawn(&state_->pid, call.program.c_str(), actions.get(), attr.get(), argv.data(), environ);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    throw std::system_error(rc, std::generic_category(), "cannot start " + call.program);
+  }
+  state_->input = fds[1];
+}
+
+Companion::~Companion() {
+  close_input();
+  // Reaped if it has ended; otherwise this process's end leaves it to init.
+  wait_for(std::chrono::milliseconds(0));
+}
+
+void Companion::close_input() {
+  if (state_->input >= 0) ::close(state_->input);
+  state_->input = -1;
+}
+
+std::optional<int> Companion::wait_for(std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  std::chrono::milliseconds pause{1};
+  while (!state_->exit_code) {
+    int status = 0;
+    pid_t r = ::waitpid(state_->pid, &status, WNOHANG);
+    if (r == state_->pid) {
+      state_->exit_code = exit_code_of(status);
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, LONGEST_POLL * 5);
+  }
+  return state_->exit_code;
 }
 
 std::string shell_quoted(std::string_view text) { return sh_quoted(text); }

@@ -1,10 +1,13 @@
 // Interrupts on Windows: the console control handler runs on a thread of its
 // own, so it requests the stop itself. For a closing console, a log-off or a
 // shutdown the system ends the process once the handler returns, so the
-// handler holds on for a few seconds while the program finishes.
+// handler holds on for a few seconds while the program finishes. The end of a
+// piped standard input is a read that fails with a broken pipe, or reads
+// nothing.
 #include <windows.h>
 
 #include <mutex>
+#include <thread>
 
 #include "platform/interrupt.hpp"
 #include "platform/windows/session_end-windows.hpp"
@@ -39,6 +42,19 @@ void request_stop_on_interrupt(std::stop_source source) {
     // Log-off and shut-down reach a console program only through a window.
     detail::stop_at_end_of_session(request_current_stop);
   });
+}
+
+void request_stop_when_input_ends(std::stop_source source) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  std::thread([source, input]() mutable {
+    if (input != nullptr && input != INVALID_HANDLE_VALUE) {
+      char buffer[256];
+      DWORD n = 0;
+      while (::ReadFile(input, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      }
+    }
+    source.request_stop();
+  }).detach();
 }
 
 }  // namespace dashboard::platform

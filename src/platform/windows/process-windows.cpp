@@ -4,7 +4,8 @@
 // streams are the null device, and those are the only handles it inherits, so
 // no server socket stays open in a child. On exit, time-out, stop or a flood
 // of output the whole job is terminated and waited for: nothing the command
-// started outlives the call.
+// started outlives the call. A companion gets a pipe of ours for its input and
+// no job: it is left to end itself once the pipe closes.
 #include <windows.h>
 
 #include <algorithm>
@@ -218,6 +219,22 @@ CommandResult run_program(const ProgramCall& call, std::chrono::duration<double>
   return run_in_job(line, timeout, std::move(stop), options, call.program);
 }
 
+bool start_program(const ProgramCall& call) {
+  std::string line = windows_argument(call.program);
+  for (const std::string& arg : call.args) line.append(" ").append(windows_argument(arg));
+  std::wstring wide = detail::to_wide(line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS;
+  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &started)) {
+    return false;
+  }
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return true;
+}
+
 namespace detail {
 
 // Attribute access only, shared with everyone: the writer's own handle is
@@ -246,6 +263,57 @@ bool file_argument_fits(const FileArgumentCommand& command, std::string_view tex
   constexpr std::size_t COMMAND_LINE_LIMIT = 32767;
   const std::size_t fixed = MAX_PATH + 2 + 1 + command.option.size() + 3 + 1 + command.trailing.size() + 1;
   return fixed + windows_command_line_length(text) <= COMMAND_LINE_LIMIT;
+}
+
+struct Companion::State {
+  UniqueHandle process;
+  UniqueHandle input;  // the pipe's write end, never inheritable: no other child holds it open
+  std::optional<int> exit_code;
+};
+
+Companion::Companion(const ProgramCall& call) : state_(std::make_unique<State>()) {
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, nullptr, 0)) throw detail::last_win32_error("cannot make a pipe");
+  UniqueHandle input(read_end);
+  state_->input = UniqueHandle(write_end);
+  if (!::SetHandleInformation(input.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    throw detail::last_win32_error("cannot hand a pipe to " + call.program);
+  }
+  UniqueHandle output = open_null_device(GENERIC_WRITE);
+  HANDLE inherited[] = {input.get(), output.get()};
+  InheritedHandles inherit(inherited, 2);
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = output.get();
+  startup.lpAttributeList = inherit.get();
+  std::wstring line = detail::to_wide(windows_argument(call.program));
+  for (const std::string& arg : call.args) line += L" " + detail::to_wide(windows_argument(arg));
+  PROCESS_INFORMATION started{};
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup.StartupInfo,
+                        &started)) {
+    throw detail::last_win32_error("cannot start " + call.program);
+  }
+  state_->process = UniqueHandle(started.hProcess);
+  ::CloseHandle(started.hThread);
+}
+
+Companion::~Companion() = default;
+
+void Companion::close_input() { state_->input.reset(); }
+
+std::optional<int> Companion::wait_for(std::chrono::milliseconds timeout) {
+  if (state_->exit_code) return state_->exit_code;
+  if (::WaitForSingleObject(state_->process.get(), static_cast<DWORD>(std::clamp<long long>(
+                                                       timeout.count(), 0, LONGEST_WAIT.count()))) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(state_->process.get(), &code)) state_->exit_code = static_cast<int>(code);
+  }
+  return state_->exit_code;
 }
 
 std::string shell_quoted(std::string_view text) { return cmd_quoted(text); }
