@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dashboard::platform {
@@ -18,8 +19,11 @@ inline constexpr char BACKGROUND_WINDOW_CLASS[] = "PapyrnBackground";
 
 // What a start asks of the background program.
 struct OpenRequest {
-  bool window = false;   // open the dashboard's window
-  std::string card_key;  // at this card; empty for the dashboard alone
+  bool window = false;  // open the dashboard's window
+  // At the card that shows this document (a row id); none for the page
+  // alone. A row id, not the card's key: no file name's or user's words go on
+  // a command line, which every process of the machine can read.
+  std::optional<long long> document;
 };
 
 // Hands `request` to the background program that runs in this session (its
@@ -69,9 +73,9 @@ class Background {
 };
 
 // Starts the dashboard's window, papyrn-dashboard.exe beside this program,
-// with `--card KEY` when `card_key` is not empty; the window entry reuses a
-// window that is open already. Allows it to come to the front. False when
-// it could not be started.
-bool start_dashboard_window(const std::string& card_key);
+// with `--document ID` for a document; the window entry reuses a window that
+// is open already. Allows it to come to the front. False when it could not
+// be started.
+bool start_dashboard_window(std::optional<long long> document);
 
 }  // namespace dashboard::platform

@@ -6,9 +6,9 @@
 // runs hands what it was asked to the running one and ends; a refused start
 // says why in a message box and in the log.
 //
-//   papyrn-background [--open | --open-card KEY]
-//     --open            also open the dashboard's window
-//     --open-card KEY   the same, at the card KEY
+//   papyrn-background [--open | --open-document ID]
+//     --open                also open the dashboard's window
+//     --open-document ID    the same, at the card that shows the document with row id ID
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 constexpr char TITLE[] = "공문 처리 대시보드";
 constexpr char TIP[] = "공문 처리 대시보드: 공문 폴더를 지켜보는 중";
 constexpr char ENDING_REASON[] = "공문 기록을 마무리하고 있습니다";
-constexpr char USAGE[] = "사용법: papyrn-background [--open | --open-card 카드]";
+constexpr char USAGE[] = "사용법: papyrn-background [--open | --open-document 문서번호]";
 // The session's end gives this long to finish what is being written; the
 // ledger redoes the rest at the next start.
 constexpr auto ENDING_AT_MOST = 15s;
@@ -59,9 +59,11 @@ std::optional<platform::OpenRequest> request_of(const std::vector<std::string>& 
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--open") {
       request.window = true;
-    } else if (args[i] == "--open-card" && i + 1 < args.size()) {
+    } else if (args[i] == "--open-document" && i + 1 < args.size()) {
+      const std::string& id = args[++i];
+      if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
       request.window = true;
-      request.card_key = args[++i];
+      request.document = std::stoll(id);
     } else {
       return std::nullopt;
     }
@@ -79,11 +81,11 @@ class WindowOpener {
     {
       std::lock_guard lock(mutex_);
       const auto now = std::chrono::steady_clock::now();
-      if (request.card_key == last_card_ && now - last_ < SAME_REQUEST_WITHIN) return;
-      last_card_ = request.card_key;
+      if (request.document == last_document_ && now - last_ < SAME_REQUEST_WITHIN) return;
+      last_document_ = request.document;
       last_ = now;
     }
-    if (!platform::start_dashboard_window(request.card_key)) {
+    if (!platform::start_dashboard_window(request.document)) {
       log_ << "대시보드 창을 열지 못했습니다: papyrn-dashboard.exe를 시작할 수 없습니다." << std::endl;
     }
   }
@@ -109,19 +111,11 @@ class WindowOpener {
  private:
   std::ostream& log_;
   const int port_;
-  std::mutex mutex_;  // guards last_card_ and last_
-  std::string last_card_;
+  std::mutex mutex_;  // guards last_document_ and last_
+  std::optional<long long> last_document_;
   std::chrono::steady_clock::time_point last_{};
   std::thread waiting_;
 };
-
-// The state folder the settings name, or the default one when they cannot be
-// read: where a refusal's log line goes.
-fs::path state_dir_of(const dashboard::common::Settings* settings) {
-  std::error_code ec;
-  if (settings != nullptr) return fs::absolute(settings->DB_PATH, ec).parent_path();
-  return platform::app_base_dir() / "state";
-}
 
 // Says why the program does not run in a message box, and in the log unless
 // the watcher has said it there already; with the window asked for, the window
@@ -131,7 +125,7 @@ int refuse(const std::string& reason, std::ostream* log, const fs::path& state_d
   const std::string text = dashboard::common::printable_text(reason);
   if (log != nullptr) *log << text << std::endl;
   platform::show_start_failure(TITLE, text + "\n\n기록: " + platform::path_to_utf8(watcher::log_file_path(state_dir)));
-  if (request.window) platform::start_dashboard_window(request.card_key);
+  if (request.window) platform::start_dashboard_window(request.document);
   return 1;
 }
 
@@ -162,10 +156,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     problem = e.what();
   }
-  const fs::path state_dir = state_dir_of(config ? &config->settings : nullptr);
+  const fs::path state_dir =
+      config ? watcher::watcher_state_dir(config->settings) : watcher::watcher_state_dir_without_settings();
   watcher::LastLine last_line;
   std::unique_ptr<std::ostream> log = watcher::open_log_stream(state_dir, &last_line);
   if (problem) return refuse(*problem, log.get(), state_dir, *request);
+  settings.mode = watcher::RunMode::background;
   dashboard::server::remove_stale_temporary_files(config->settings);
   dashboard::extract::remove_stale_work_dirs();
 

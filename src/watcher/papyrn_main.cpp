@@ -17,7 +17,6 @@
 #include <optional>
 #include <sstream>
 
-#include "common/env.hpp"
 #include "common/utf8.hpp"
 #include "extract/extract.hpp"
 #include "platform/autostart.hpp"
@@ -98,16 +97,6 @@ int set_autostart(bool on) {
   return 0;
 }
 
-// Where the log goes when the settings could not be read: the database's
-// folder as far as it can be told, else the default state folder.
-fs::path state_dir_without_config() {
-  if (auto db = dashboard::common::env_value("PAPYRN_DASHBOARD_DB"); db && !db->empty()) {
-    fs::path dir = platform::path_from_utf8(*db).parent_path();
-    return dir.empty() ? fs::path(".") : dir;
-  }
-  return platform::app_base_dir() / "state";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +112,8 @@ int main(int argc, char** argv) {
 
   std::ostringstream start_errors;
   auto config = dashboard::server::load_config_or_report(start_errors);
-  const fs::path state_dir = config ? watcher::watcher_state_dir(config->settings) : state_dir_without_config();
+  const fs::path state_dir =
+      config ? watcher::watcher_state_dir(config->settings) : watcher::watcher_state_dir_without_settings();
   // Only the console program has anyone to read its console.
   std::unique_ptr<std::ostream> log =
       watcher::open_log_stream(state_dir, options->mode == watcher::RunMode::console ? &std::cout : nullptr);

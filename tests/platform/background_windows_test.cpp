@@ -27,7 +27,9 @@ class BackgroundTest : public ::testing::Test {
  protected:
   BackgroundHooks hooks() {
     BackgroundHooks h;
-    h.open = [this](const OpenRequest& r) { heard("open " + std::string(r.window ? "window " : "nothing ") + r.card_key); };
+    h.open = [this](const OpenRequest& r) {
+      heard("open " + std::string(r.window ? "window " : "nothing ") + (r.document ? std::to_string(*r.document) : ""));
+    };
     h.open_folder = [this] { heard("folder"); };
     h.quit = [this] { heard("quit"); };
     h.end_session = [this] {
@@ -80,11 +82,11 @@ TEST_F(BackgroundTest, HiddenWindowOfItsClassWithTheIconUntilItGoes) {
 
 TEST_F(BackgroundTest, ASecondStartsRequestReachesOpen) {
   Background background("tip", "", hooks(), window_class.c_str());
-  const OpenRequest requests[] = {{true, ""}, {true, "한빛초등학교-1782"}, {false, ""}, {true, "key with \"quotes\""}};
+  const OpenRequest requests[] = {{true, std::nullopt}, {true, 1782}, {false, std::nullopt}, {true, 999999999999999999}};
   for (const OpenRequest& request : requests) EXPECT_TRUE(hand_to_background(request, window_class.c_str()));
-  EXPECT_EQ(heard_so_far(), (std::vector<std::string>{"open window ", "open window 한빛초등학교-1782",
-                                                      "open nothing ", "open window key with \"quotes\""}));
-  EXPECT_FALSE(hand_to_background({true, ""}, "PapyrnNoSuchWindowClass"));
+  EXPECT_EQ(heard_so_far(), (std::vector<std::string>{"open window ", "open window 1782", "open nothing ",
+                                                      "open window 999999999999999999"}));
+  EXPECT_FALSE(hand_to_background({true, std::nullopt}, "PapyrnNoSuchWindowClass"));
 }
 
 // Another program's WM_COPYDATA is not a request: it is refused and reaches
@@ -98,8 +100,9 @@ TEST_F(BackgroundTest, CopyDataThatIsNotARequestIsRefused) {
   } cases[] = {
       {"another kind", 0x1234, "w"},
       {"empty", 0x50415059, ""},
-      {"neither w nor -", 0x50415059, "xkey"},
-      {"not UTF-8", 0x50415059, "w\xFF\xFE"},
+      {"neither w nor -", 0x50415059, "x12"},
+      {"not a row id", 0x50415059, "w12x"},
+      {"a row id past its range", 0x50415059, "w9999999999999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

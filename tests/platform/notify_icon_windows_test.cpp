@@ -1,6 +1,7 @@
 // The notification-area icon's calls of the shell, recorded through its seam:
-// what it adds, the balloon's texts within their fields' limits, the version
-// that decides how its messages read, and that it goes again.
+// what it adds, the balloon's texts within their fields' limits (cut as every
+// notifier cuts them), the version that decides how its messages read, and
+// that it goes again.
 #include "platform/windows/notify_icon-windows.hpp"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,6 @@ namespace dashboard::platform::detail {
 namespace {
 
 using testing::ShellRecorder;
-
-TEST(FitUnits, CutsOnACodePointWithAnEllipsis) {
-  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
-  struct {
-    std::string text;
-    std::size_t units;
-    std::wstring expected;
-  } cases[] = {
-      {"", 63, L""},
-      {"공문 3건", 63, L"공문 3건"},
-      {std::string(63, 'a'), 63, std::wstring(63, L'a')},
-      {std::string(64, 'a'), 63, std::wstring(62, L'a') + L"\u2026"},
-      // The pair would end past the cut: it goes whole, never half.
-      {std::string(61, 'a') + smile + "b", 63, std::wstring(61, L'a') + L"\u2026"},
-      {std::string(60, 'a') + smile + "bc", 63, std::wstring(60, L'a') + L"\U0001F600\u2026"},
-      {"\xFF" "x", 63, L"\uFFFDx"},
-      {"abc", 1, L"\u2026"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text + " / " + std::to_string(c.units));
-    const std::wstring fitted = fit_units(c.text, c.units);
-    EXPECT_EQ(fitted, c.expected);
-    EXPECT_LE(fitted.size(), c.units);
-  }
-}
 
 class NotifyIconTest : public ::testing::Test {
  protected:

@@ -178,10 +178,10 @@ TEST_F(BackgroundProgram, WatchesWithoutAConsoleAndASecondStartHandsItsRequestOv
   ASSERT_EQ(wait_for_rows(1).size(), 1u) << log();
   EXPECT_TRUE(wait_for_log("(한빛초등학교-1782 (본문) 교육지원청) 안내.txt")) << "one line a document, in the log";
 
-  auto second = start({"--open-card", "한빛초등학교-1782"});
+  auto second = start({"--open-document", "1"});
   EXPECT_EQ(second->wait(15s), 0);
   ASSERT_TRUE(wait_for_windows_started(2));
-  EXPECT_EQ(read_text(dir / "window-args.log"), "--card\n한빛초등학교-1782\n");
+  EXPECT_EQ(read_text(dir / "window-args.log"), "--document\n1\n");
   auto plain = start();
   EXPECT_EQ(plain->wait(15s), 0) << "a plain second start only ends";
   std::this_thread::sleep_for(500ms);
@@ -248,7 +248,8 @@ TEST_F(BackgroundProgram, ARefusedStartSaysWhyInAMessageBoxAndInTheLog) {
        {{"OneDrive", path_to_utf8(dir / "OneDrive")},
         {"PAPYRN_DASHBOARD_DB", path_to_utf8(dir / "OneDrive" / "state" / "dashboard.db")}},
        dir / "OneDrive" / "state", "OneDrive", false},
-      {"a port that is no number", {{"PAPYRN_DASHBOARD_PORT", "87a"}}, bin / "state", "PAPYRN_DASHBOARD_PORT", false},
+      // The settings unread, the log goes to the folder PAPYRN_DASHBOARD_DB names.
+      {"a port that is no number", {{"PAPYRN_DASHBOARD_PORT", "87a"}}, state, "PAPYRN_DASHBOARD_PORT", false},
       {"a watcher setting it cannot use", {{"PAPYRN_AI_BACKEND", "nope"}}, state, "PAPYRN_AI_BACKEND", false},
       {"a folder that cannot be made (a drive not yet there)",
        {{"PAPYRN_WATCH_DIR", path_to_utf8(dir / "a-file" / "inbox")}}, state, "지켜볼 폴더를 만들 수 없습니다", false},

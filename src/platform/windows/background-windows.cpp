@@ -5,7 +5,6 @@
 // program's stop. Everything here runs on the thread that made the window.
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -20,10 +19,10 @@
 namespace dashboard::platform {
 namespace {
 
-// A second start's request: this number in dwData, then UTF-8 bytes, 'w' or
-// '-' for the window, and the card's key.
+// A second start's request: this number in dwData, then ASCII, 'w' or '-'
+// for the window, and the document's row id in decimal, if any.
 constexpr ULONG_PTR OPEN_REQUEST_DATA = 0x50415059;
-constexpr DWORD MOST_REQUEST_BYTES = 64 * 1024;
+constexpr DWORD MOST_REQUEST_BYTES = 20;
 constexpr UINT END_MESSAGE = WM_APP + 0x51;
 
 enum Command : UINT { OPEN_DASHBOARD = 1, OPEN_FOLDER, QUIT };
@@ -36,20 +35,19 @@ std::wstring wide_or_empty(const std::string& text) {
   }
 }
 
-bool is_valid_utf8(const std::string& text) {
-  if (text.empty()) return true;
-  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
-                               0) > 0;
-}
-
 std::optional<OpenRequest> request_of(const COPYDATASTRUCT* data) {
   if (data == nullptr || data->dwData != OPEN_REQUEST_DATA || data->cbData == 0 ||
       data->cbData > MOST_REQUEST_BYTES || data->lpData == nullptr) {
     return std::nullopt;
   }
-  std::string bytes(static_cast<const char*>(data->lpData), data->cbData);
-  if ((bytes[0] != 'w' && bytes[0] != '-') || !is_valid_utf8(bytes)) return std::nullopt;
-  return OpenRequest{bytes[0] == 'w', bytes.substr(1)};
+  const std::string bytes(static_cast<const char*>(data->lpData), data->cbData);
+  const std::string id = bytes.substr(1);
+  if ((bytes[0] != 'w' && bytes[0] != '-') || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  OpenRequest request{bytes[0] == 'w', std::nullopt};
+  if (!id.empty()) request.document = std::stoll(id);
+  return request;
 }
 
 }  // namespace
@@ -91,7 +89,7 @@ struct Background::State {
   void command(UINT id) {
     switch (id) {
       case OPEN_DASHBOARD:
-        if (hooks.open) hooks.open(OpenRequest{true, ""});
+        if (hooks.open) hooks.open(OpenRequest{true, std::nullopt});
         break;
       case OPEN_FOLDER:
         if (hooks.open_folder) hooks.open_folder();
@@ -240,19 +238,19 @@ bool hand_to_background(const OpenRequest& request, const char* window_class) {
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
   if (process != 0) ::AllowSetForegroundWindow(process);
-  const std::string bytes = (request.window ? "w" : "-") + request.card_key;
-  COPYDATASTRUCT data{OPEN_REQUEST_DATA, static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MOST_REQUEST_BYTES)),
-                      const_cast<char*>(bytes.data())};
+  std::string bytes = request.window ? "w" : "-";
+  if (request.document) bytes += std::to_string(*request.document);
+  COPYDATASTRUCT data{OPEN_REQUEST_DATA, static_cast<DWORD>(bytes.size()), bytes.data()};
   DWORD_PTR answer = FALSE;
   return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
                                &answer) != 0 &&
          answer == TRUE;
 }
 
-bool start_dashboard_window(const std::string& card_key) {
+bool start_dashboard_window(std::optional<long long> document) {
   const std::filesystem::path program = app_base_dir() / L"papyrn-dashboard.exe";
   std::string line = windows_argument(path_to_utf8(program));
-  if (!card_key.empty()) line += " --card " + windows_argument(card_key);
+  if (document) line += " --document " + std::to_string(*document);
   std::wstring command_line;
   try {
     command_line = detail::to_wide(line);

@@ -4,8 +4,11 @@
 #include "platform/windows/notify_icon-windows.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
+#include <stdexcept>
+
+#include "platform/notification_text.hpp"
+#include "platform/windows/text-windows.hpp"
 
 namespace dashboard::platform::detail {
 namespace {
@@ -18,6 +21,17 @@ HICON program_icon_of_size(int size_metric) {
   HANDLE icon = ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ICON_RESOURCE), IMAGE_ICON, size, size,
                              LR_DEFAULTCOLOR);
   return icon != nullptr ? static_cast<HICON>(icon) : ::LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+constexpr std::size_t TIP_UNITS = 127;
+
+// `text` cut to `units` UTF-16 units, in UTF-16 (the cut text is valid UTF-8).
+std::wstring fitted(const std::string& text, std::size_t units) {
+  try {
+    return to_wide(fit_utf16_units(text, units));
+  } catch (const std::invalid_argument&) {
+    return {};
+  }
 }
 
 void copy_into(wchar_t* field, std::size_t field_units, const std::wstring& text) {
@@ -33,30 +47,9 @@ ShellNotifyIconFunction& shell_notify_icon() {
   return function;
 }
 
-std::wstring fit_units(std::string_view text, std::size_t units) {
-  std::wstring wide;
-  if (!text.empty() && text.size() <= INT_MAX) {
-    // Without MB_ERR_INVALID_CHARS a byte that is not UTF-8 becomes U+FFFD.
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (n > 0) {
-      wide.resize(static_cast<std::size_t>(n));
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
-    }
-  }
-  if (wide.size() <= units) return wide;
-  if (units == 0) return {};
-  std::size_t keep = units - 1;
-  // A high surrogate without its low one would be half a character.
-  if (keep > 0 && wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
-  wide.resize(keep);
-  wide += L'\u2026';
-  return wide;
-}
-
 NotifyIcon::NotifyIcon(HWND window, const std::string& tip)
     : window_(window),
-      tip_(fit_units(tip, 127)),
+      tip_(fitted(tip, TIP_UNITS)),
       small_icon_(program_icon_of_size(SM_CXSMICON)),
       large_icon_(program_icon_of_size(SM_CXICON)) {}
 
@@ -101,8 +94,8 @@ bool NotifyIcon::add() {
 bool NotifyIcon::show_balloon(const std::string& title, const std::string& text) {
   if (!added_) return false;
   NOTIFYICONDATAW d = data(NIF_INFO);
-  copy_into(d.szInfoTitle, std::size(d.szInfoTitle), fit_units(title, BALLOON_TITLE_UNITS));
-  copy_into(d.szInfo, std::size(d.szInfo), fit_units(text, BALLOON_TEXT_UNITS));
+  copy_into(d.szInfoTitle, std::size(d.szInfoTitle), fitted(title, NOTIFICATION_TITLE_UNITS));
+  copy_into(d.szInfo, std::size(d.szInfo), fitted(text, NOTIFICATION_BODY_UNITS));
   d.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
   d.hBalloonIcon = large_icon_;
   return shell_notify_icon()(NIM_MODIFY, &d) != FALSE;

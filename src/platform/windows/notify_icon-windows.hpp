@@ -11,7 +11,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 namespace dashboard::platform::detail {
 
@@ -25,19 +24,13 @@ ShellNotifyIconFunction& shell_notify_icon();
 // NOTIFYICON_VERSION_4 the event is LOWORD(lParam).
 inline constexpr UINT NOTIFY_ICON_MESSAGE = WM_APP + 0x50;
 
-// The most a balloon's title and text hold, in UTF-16 units, their ends left out.
-inline constexpr std::size_t BALLOON_TITLE_UNITS = 63;
-inline constexpr std::size_t BALLOON_TEXT_UNITS = 255;
-
-// `text` as UTF-16 of at most `units` units: when longer, cut on a code point
-// boundary with "…" as its last unit. A byte that is not UTF-8 becomes U+FFFD.
-std::wstring fit_units(std::string_view text, std::size_t units);
-
 class NotifyIcon {
  public:
   enum class Event { none, select, menu, balloon_click };
 
   // Nothing is shown until add(). `tip` is the text the icon shows on hover.
+  // Texts longer than their fields (a tip of 127 UTF-16 units, a balloon's
+  // title of 63 and text of 255) are cut as every notifier cuts them.
   NotifyIcon(HWND window, const std::string& tip);
   ~NotifyIcon();  // takes the icon away when it was added
   NotifyIcon(const NotifyIcon&) = delete;

@@ -29,6 +29,7 @@ const wchar_t* reopen_text() {
 
 struct Notice {
   std::string url;
+  std::string app_id;
   HFONT font = nullptr;
 };
 
@@ -71,7 +72,8 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     // Another start of the window entry: the page opens in the browser again,
     // on the address it was handed, and this window comes forward.
     case WM_COPYDATA: {
-      std::optional<std::wstring> url = handed_url(lparam);
+      if (notice == nullptr) return FALSE;
+      std::optional<std::wstring> url = handed_url(lparam, notice->app_id);
       if (!url) return FALSE;
       open_with_default_app(detail::to_utf8(*url));
       bring_to_front(window);
@@ -91,7 +93,7 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 void run_browser_notice(const WindowSpec& spec) {
-  Notice notice{spec.url};
+  Notice notice{spec.url, spec.app_id};
   open_with_default_app(spec.url);  // a failure leaves the address in the window to copy
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;

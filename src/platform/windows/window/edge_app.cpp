@@ -87,7 +87,7 @@ LRESULT CALLBACK stand_in_procedure(HWND window, UINT message, WPARAM wparam, LP
   }
   auto* app = reinterpret_cast<const EdgeApp*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_COPYDATA && app != nullptr) {
-    std::optional<std::wstring> url = handed_url(lparam);
+    std::optional<std::wstring> url = handed_url(lparam, app->spec.app_id);
     if (!url) return FALSE;
     if (app->process != 0) ::AllowSetForegroundWindow(app->process);
     handed(*app, *url);

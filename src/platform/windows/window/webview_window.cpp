@@ -265,7 +265,7 @@ class WebViewWindow {
       // Another start of the window entry: this window comes forward, on the
       // address it was handed when that is not the one it was opened on.
       case WM_COPYDATA: {
-        std::optional<std::wstring> url = handed_url(lparam);
+        std::optional<std::wstring> url = handed_url(lparam, spec_.app_id);
         if (!url) return FALSE;
         bring_to_front(window);
         if (*url != url_) navigate(*url);

@@ -1,8 +1,9 @@
 // The window entry's shell on Windows: a single-threaded COM apartment for the
 // whole UI (per-monitor DPI awareness comes from the program's manifest, so
 // it holds from the first window on), then the first of the three ways to the
-// page that works, so that a user always gets the page. A window of ours that
-// another process shows already takes the page instead: one dashboard window.
+// page that works, so that a user always gets the page. A window of the same
+// app id that another process shows already takes the page instead: one
+// window for each dashboard.
 #include <windows.h>
 
 #include <objbase.h>
@@ -16,7 +17,7 @@
 namespace dashboard::platform {
 
 void run_window(const WindowSpec& spec, int&, char**&) {
-  if (window::hand_to_open_window(spec.url)) return;
+  if (!spec.app_id.empty() && window::hand_to_open_window(spec.app_id, spec.url)) return;
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (auto runtime = window::find_webview2_runtime()) {
     if (window::run_webview_window(spec, *runtime)) return;
