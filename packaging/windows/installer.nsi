@@ -4,6 +4,13 @@
 ; Start-menu entries, an optional desktop shortcut, an entry in "앱 및 기능"
 ; with an uninstaller that keeps the state folder unless asked, and a check
 ; for the WebView2 runtime. Installing over an older version keeps the state.
+; With the watcher (WITH_WATCHER): the shortcuts start the background program
+; papyrn-background.exe with --open (it opens the window, and starts first
+; when it is not running), a Startup entry (on unless unticked) starts it at
+; log-in, and a page asks for the folder it watches. The settings file is the
+; user's: the page's choice is written into it only when it is not the preset,
+; as its one PAPYRN_WATCH_DIR line, and no other byte of it changes. A silent
+; install takes the folder from /WATCHDIR=<folder>.
 ;   makensis -DSTAGE=<folder with the programs> -DVERSION=x.y.z -DOUTFILE=<setup.exe>
 ;            -DICON=<papyrn.ico> -DSETTINGS=<papyrn_env.ps1 template> [-DWITH_WATCHER] installer.nsi
 
@@ -17,6 +24,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
+!include "FileFunc.nsh"
 
 !define PRODUCT "공문 처리 대시보드"
 !define FOLDER "papyrn-dashboard"
@@ -37,15 +45,42 @@ VIAddVersionKey /LANG=1042 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1042 "CompanyName" "papyrn"
 VIAddVersionKey /LANG=1042 "LegalCopyright" "papyrn"
 
+!ifdef WITH_WATCHER
+  ; What the shortcuts start: the dashboard's window through the background
+  ; program, which watches the folder while the window is closed too.
+  !define OPENER "papyrn-background.exe"
+  !define OPENER_ARGUMENTS "--open"
+!else
+  !define OPENER "papyrn-dashboard.exe"
+  !define OPENER_ARGUMENTS ""
+!endif
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\papyrn-dashboard.exe"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${OPENER}"
+!define MUI_FINISHPAGE_RUN_PARAMETERS "${OPENER_ARGUMENTS}"
 !define MUI_FINISHPAGE_RUN_TEXT "${PRODUCT} 실행"
+
+Var BackgroundWasRunning  ; "1" when the installer closed a running background program
+!ifdef WITH_WATCHER
+  !addincludedir "${__FILEDIR__}"
+  !include "watch_dir.nsh"
+!endif
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
+!ifdef WITH_WATCHER
+  !define MUI_PAGE_HEADER_TEXT "공문 폴더"
+  !define MUI_PAGE_HEADER_SUBTEXT "새 공문을 찾아볼 폴더를 고르세요."
+  !define MUI_DIRECTORYPAGE_TEXT_TOP "이 폴더에 저장되는 공문이 대시보드에 카드로 올라옵니다. 기본은 이 사용자의 다운로드 폴더이며(옮겨도 따라갑니다), 다운로드 폴더에서는 한글(HWP, HWPX)과 PDF 파일만 가져옵니다. 다른 폴더를 고르면 설정 파일(config\papyrn_env.ps1)에 적습니다."
+  !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "지켜볼 폴더"
+  !define MUI_DIRECTORYPAGE_VARIABLE $WatchDir
+  !define MUI_PAGE_CUSTOMFUNCTION_PRE WatchPagePre
+  !define MUI_PAGE_CUSTOMFUNCTION_SHOW WatchPageShow
+  !insertmacro MUI_PAGE_DIRECTORY
+!endif
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -63,6 +98,7 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "papyrn"
   !insertmacro PROGRAM_IN_USE ${RESULT} "papyrn-dashboard-sample.exe"
   !insertmacro PROGRAM_IN_USE ${RESULT} "papyrn-extract.exe"
   !insertmacro PROGRAM_IN_USE ${RESULT} "papyrn.exe"
+  !insertmacro PROGRAM_IN_USE ${RESULT} "papyrn-background.exe"
 !macroend
 
 !macro PROGRAM_IN_USE RESULT FILE
@@ -78,6 +114,24 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "papyrn"
 !macroend
 
 !macro CLOSE_RUNNING
+  ; The background program ends once what it is writing is written; its
+  ; window goes first, its file is free a moment later.
+  StrCpy $BackgroundWasRunning ""
+  FindWindow $R8 "PapyrnBackground"
+  ${If} $R8 <> 0
+    StrCpy $BackgroundWasRunning 1
+    SendMessage $R8 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    StrCpy $R6 0
+    ${Do}
+      Sleep 250
+      IntOp $R6 $R6 + 1
+      FindWindow $R8 "PapyrnBackground"
+      ${If} $R8 = 0
+      ${OrIf} $R6 >= 120
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
   FindWindow $R8 "PapyrnDashboardWindow"
   ${If} $R8 <> 0
     SendMessage $R8 ${WM_CLOSE} 0 0 /TIMEOUT=5000
@@ -86,11 +140,17 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "papyrn"
   ${If} $R8 <> 0
     SendMessage $R8 ${WM_CLOSE} 0 0 /TIMEOUT=5000
   ${EndIf}
-  Sleep 500
+  StrCpy $R6 0
   ${Do}
     !insertmacro PROGRAMS_IN_USE $R7
     ${If} $R7 == ""
       ${ExitDo}
+    ${EndIf}
+    ; A program asked to close is given ten seconds before the user is asked.
+    ${If} $R6 < 40
+      IntOp $R6 $R6 + 1
+      Sleep 250
+      ${Continue}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
       "다음 프로그램이 실행 중입니다. 프로그램(콘솔 창 포함)을 닫은 뒤 [다시 시도]를 누르세요.$\r$\n$R7" \
@@ -101,6 +161,9 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "papyrn"
 
 Function .onInit
   SetShellVarContext current
+!ifdef WITH_WATCHER
+  Call PrepareWatchDir
+!endif
 FunctionEnd
 
 Function un.onInit
@@ -117,16 +180,26 @@ Section "${PRODUCT} (필수)" SecMain
   SetOverwrite off
   File "/oname=$INSTDIR\config\papyrn_env.ps1" "${SETTINGS}"
   SetOverwrite on
+!ifdef WITH_WATCHER
+  Call WriteWatchDir
+!endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
+  ; The optional entries come back below only when their boxes are ticked.
+  Delete "$DESKTOP\${PRODUCT}.lnk"
+  Delete "$SMSTARTUP\${PRODUCT}.lnk"
+  ; An older version's Startup entry and watcher entry started the console program.
+  Delete "$SMSTARTUP\공문 감시.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\공문 감시.lnk"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\papyrn-dashboard.exe" "" \
-    "$INSTDIR\papyrn-dashboard.exe" 0
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${OPENER}" "${OPENER_ARGUMENTS}" \
+    "$INSTDIR\${OPENER}" 0
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\설정 파일 열기.lnk" "$WINDIR\notepad.exe" \
     '"$INSTDIR\config\papyrn_env.ps1"'
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} 제거.lnk" "$INSTDIR\uninstall.exe"
 !ifdef WITH_WATCHER
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\공문 감시.lnk" "$INSTDIR\papyrn.exe" "" "$INSTDIR\papyrn.exe" 0
+  ; The console watcher stays for those who want its lines.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\공문 감시 (콘솔 창).lnk" "$INSTDIR\papyrn.exe" "" "$INSTDIR\papyrn.exe" 0
 !endif
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -143,12 +216,19 @@ Section "${PRODUCT} (필수)" SecMain
 SectionEnd
 
 Section "바탕 화면 바로 가기" SecDesktop
-  CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\papyrn-dashboard.exe" "" "$INSTDIR\papyrn-dashboard.exe" 0
+  CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\${OPENER}" "${OPENER_ARGUMENTS}" "$INSTDIR\${OPENER}" 0
 SectionEnd
 
 !ifdef WITH_WATCHER
-Section /o "로그인할 때 공문 감시 시작" SecStartup
-  CreateShortcut "$SMSTARTUP\공문 감시.lnk" "$INSTDIR\papyrn.exe" "" "$INSTDIR\papyrn.exe" 0 SW_SHOWMINIMIZED
+Section "로그인할 때 공문 감시 시작" SecStartup
+  CreateShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\papyrn-background.exe" "" "$INSTDIR\papyrn-background.exe" 0
+SectionEnd
+
+; The background program that the install closed runs again, as before.
+Section "-Restart"
+  ${If} $BackgroundWasRunning == 1
+    Exec '"$INSTDIR\papyrn-background.exe"'
+  ${EndIf}
 SectionEnd
 !endif
 
@@ -176,7 +256,7 @@ FunctionEnd
 LangString DESC_Main ${LANG_KOREAN} "대시보드 프로그램과 시작 메뉴 항목"
 LangString DESC_Desktop ${LANG_KOREAN} "바탕 화면에 대시보드 바로 가기를 만듭니다"
 !ifdef WITH_WATCHER
-LangString DESC_Startup ${LANG_KOREAN} "Windows에 로그인하면 공문 감시를 시작 프로그램으로 실행합니다"
+LangString DESC_Startup ${LANG_KOREAN} "Windows에 로그인하면 공문 감시를 알림 영역에서 시작합니다(창 없이 동작)"
 !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} $(DESC_Main)
@@ -196,6 +276,7 @@ Section "un.${PRODUCT} 프로그램" UnSecMain
   Delete "$INSTDIR\papyrn-dashboard-sample.exe"
   Delete "$INSTDIR\papyrn-extract.exe"
   Delete "$INSTDIR\papyrn.exe"
+  Delete "$INSTDIR\papyrn-background.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\GPL-3.txt"
@@ -205,6 +286,7 @@ Section "un.${PRODUCT} 프로그램" UnSecMain
   RMDir /r "$SMPROGRAMS\${PRODUCT}"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   Delete "$SMSTARTUP\공문 감시.lnk"
+  Delete "$SMSTARTUP\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   RMDir "$INSTDIR\config"
   RMDir "$INSTDIR"

@@ -17,7 +17,6 @@
 #include <optional>
 #include <sstream>
 
-#include "common/env.hpp"
 #include "common/utf8.hpp"
 #include "extract/extract.hpp"
 #include "platform/autostart.hpp"
@@ -98,16 +97,6 @@ int set_autostart(bool on) {
   return 0;
 }
 
-// Where the log goes when the settings could not be read: the database's
-// folder as far as it can be told, else the default state folder.
-fs::path state_dir_without_config() {
-  if (auto db = dashboard::common::env_value("PAPYRN_DASHBOARD_DB"); db && !db->empty()) {
-    fs::path dir = platform::path_from_utf8(*db).parent_path();
-    return dir.empty() ? fs::path(".") : dir;
-  }
-  return platform::app_base_dir() / "state";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,12 +112,19 @@ int main(int argc, char** argv) {
 
   std::ostringstream start_errors;
   auto config = dashboard::server::load_config_or_report(start_errors);
-  const fs::path state_dir = config ? watcher::watcher_state_dir(config->settings) : state_dir_without_config();
+  const fs::path state_dir =
+      config ? watcher::watcher_state_dir(config->settings) : watcher::watcher_state_dir_without_settings();
   // Only the console program has anyone to read its console.
   std::unique_ptr<std::ostream> log =
       watcher::open_log_stream(state_dir, options->mode == watcher::RunMode::console ? &std::cout : nullptr);
+  // A refusal stays readable in a console window of the program's own (one
+  // started from a shortcut), which would otherwise close with it.
+  const auto wait_if_own_console = [&options] {
+    if (options->mode == watcher::RunMode::console) platform::wait_for_key_if_console_is_own();
+  };
   if (!config) {
     *log << start_errors.str() << std::flush;
+    wait_if_own_console();
     return 1;
   }
   dashboard::server::remove_stale_temporary_files(config->settings);
@@ -138,6 +134,7 @@ int main(int argc, char** argv) {
     settings = watcher::watcher_settings_from_environment(config->settings);
   } catch (const std::exception& e) {
     *log << dashboard::common::printable_text(e.what()) << std::endl;
+    wait_if_own_console();
     return 1;
   }
   settings.all = options->all;
@@ -152,6 +149,7 @@ int main(int argc, char** argv) {
     *log << "papyrn을 멈춥니다: " << dashboard::common::printable_text(e.what()) << std::endl;
   }
   std::cout.flush();
+  if (status != 0) wait_if_own_console();
   std::fflush(nullptr);
   // Request threads may still run; end without exit-time clean-up under them.
   std::_Exit(status);

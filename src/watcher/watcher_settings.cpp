@@ -8,6 +8,7 @@
 #include "common/utf8.hpp"
 #include "platform/find_program.hpp"
 #include "platform/paths.hpp"
+#include "platform/platform.hpp"
 #include "platform/user_folders.hpp"
 #include "watcher/analysis.hpp"
 
@@ -68,6 +69,14 @@ std::string_view run_mode_name(RunMode mode) {
 fs::path watcher_state_dir(const common::Settings& dashboard) {
   fs::path dir = dashboard.DB_PATH.parent_path();
   return dir.empty() ? fs::path(".") : dir;
+}
+
+fs::path watcher_state_dir_without_settings() {
+  if (auto db = common::env_value("PAPYRN_DASHBOARD_DB"); db && !db->empty()) {
+    fs::path dir = platform::path_from_utf8(*db).parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+  }
+  return platform::app_base_dir() / "state";
 }
 
 WatcherSettings watcher_settings_from_environment(const common::Settings& dashboard) {

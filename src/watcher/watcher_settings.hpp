@@ -51,6 +51,11 @@ struct WatcherSettings {
 // The directory of the database, where the watcher keeps its state.
 std::filesystem::path watcher_state_dir(const common::Settings& dashboard);
 
+// That directory as far as it can be told when the settings could not be read
+// (where the log of that refusal goes): the folder of PAPYRN_DASHBOARD_DB, else
+// the default state folder below the program.
+std::filesystem::path watcher_state_dir_without_settings();
+
 // Reads the watcher's variables; `dashboard` is the record already read.
 // Throws std::runtime_error on a value it cannot use, naming the variable.
 WatcherSettings watcher_settings_from_environment(const common::Settings& dashboard);

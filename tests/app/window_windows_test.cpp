@@ -114,10 +114,11 @@ class WindowTest : public ::testing::Test {
     ::RegDeleteKeyExW(HKEY_CURRENT_USER, EDGE_APP_PATH, 0, 0);
   }
 
-  std::unique_ptr<testing::Subprocess> start_app() {
+  // `other_state`: a dashboard of another state folder, on a port of its own.
+  std::unique_ptr<testing::Subprocess> start_app(const std::filesystem::path& other_state = {}) {
     testing::Environment env = testing::fake_opener_env(dir / "bin", dir / "opened.log");
-    env["PAPYRN_DASHBOARD_PORT"] = std::to_string(port);
-    env["PAPYRN_DASHBOARD_DB"] = path_to_utf8(state() / "dashboard.db");
+    env["PAPYRN_DASHBOARD_PORT"] = std::to_string(other_state.empty() ? port : testing::free_port());
+    env["PAPYRN_DASHBOARD_DB"] = path_to_utf8((other_state.empty() ? state() : other_state) / "dashboard.db");
     // The window's own watcher watches a folder of the test's.
     env["PAPYRN_WATCH_DIR"] = path_to_utf8(dir / "inbox");
     return std::make_unique<testing::Subprocess>(
@@ -187,6 +188,38 @@ TEST_F(WindowTest, DefaultBrowserAndASmallWindowWhenThereIsNoEdgeEither) {
   ASSERT_NE(button, nullptr);
   ::SendMessageW(button, BM_CLICK, 0, 0);
   EXPECT_EQ(wait_for_file(dir / "opened.log", 2), url() + "\n" + url() + "\n") << "the button opens it again";
+
+  ::PostMessageW(notice.handle, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app->wait(10s), 0);
+}
+
+// A second start while the small window is open: one dashboard window, which
+// opens the page in the browser again and comes forward; the second start
+// ends at once. A dashboard of another state folder has a window of its own.
+TEST_F(WindowTest, ASecondStartComesToTheOpenWindow) {
+  auto app = start_app();
+  ShownWindow notice = wait_for_window(L"PapyrnDashboardNotice");
+  ASSERT_NE(notice.handle, nullptr) << "the small window did not appear";
+  EXPECT_EQ(wait_for_file(dir / "opened.log", 1), url() + "\n");
+
+  auto second = start_app();
+  EXPECT_EQ(second->wait(20s), 0);
+  EXPECT_EQ(wait_for_file(dir / "opened.log", 2), url() + "\n" + url() + "\n") << "the open window took the page";
+  EXPECT_EQ(::FindWindowExW(nullptr, notice.handle, L"PapyrnDashboardNotice", nullptr), nullptr) << "a second window";
+  EXPECT_FALSE(app->wait(0ms).has_value());
+
+  auto other = start_app(dir / "other-state");
+  HWND other_notice = nullptr;
+  for (int i = 0; i < 400 && other_notice == nullptr; ++i) {
+    std::this_thread::sleep_for(50ms);
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"PapyrnDashboardNotice", nullptr); w != nullptr;
+         w = ::FindWindowExW(nullptr, w, L"PapyrnDashboardNotice", nullptr)) {
+      if (w != notice.handle && ::IsWindowVisible(w)) other_notice = w;
+    }
+  }
+  ASSERT_NE(other_notice, nullptr) << "the other dashboard's start went to this one's window";
+  ::PostMessageW(other_notice, WM_CLOSE, 0, 0);
+  EXPECT_EQ(other->wait(10s), 0);
 
   ::PostMessageW(notice.handle, WM_CLOSE, 0, 0);
   EXPECT_EQ(app->wait(10s), 0);

@@ -14,7 +14,8 @@ foreach(module platform chat server app watcher)
 endforeach()
 if(TARGET app_tests AND TARGET papyrn-dashboard)
   # The resource test reads every program's version information.
-  add_dependencies(app_tests papyrn-dashboard papyrn-dashboard-server papyrn-dashboard-sample papyrn-extract)
+  add_dependencies(app_tests papyrn-dashboard papyrn-dashboard-server papyrn-dashboard-sample papyrn-extract papyrn
+                   papyrn-background)
   target_link_libraries(app_tests PRIVATE version)
 endif()
 
@@ -53,6 +54,15 @@ set_target_properties(fake-webview2 PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBro
 if(TARGET app_tests)
   add_dependencies(app_tests fake-webview2)
 endif()
+
+# papyrn-background.exe as a program: the watcher without a console, a second
+# start, the installer's close, the end of the session, refused starts. Its
+# message boxes share the desktop with the window tests' ones.
+add_executable(background_program_tests tests/windows/background_program_test.cpp)
+target_link_libraries(background_program_tests PRIVATE dashboard_test_support GTest::gtest_main)
+add_dependencies(background_program_tests papyrn-background papyrn fake-tool)
+gtest_discover_tests(background_program_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                     PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK desktop)
 
 # papyrn-extract started from the command line with Korean names, under Wine.
 add_test(NAME extract_command_line_under_wine

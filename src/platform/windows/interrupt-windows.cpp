@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/interrupt.hpp"
+#include "platform/windows/session_end-windows.hpp"
 
 namespace dashboard::platform {
 namespace {
@@ -17,11 +18,13 @@ namespace {
 std::mutex source_mutex;  // guards `current`
 std::stop_source current{std::nostopstate};
 
+void request_current_stop() {
+  std::lock_guard<std::mutex> guard(source_mutex);
+  if (current.stop_possible()) current.request_stop();
+}
+
 BOOL WINAPI on_console_event(DWORD type) {
-  {
-    std::lock_guard<std::mutex> guard(source_mutex);
-    if (current.stop_possible()) current.request_stop();
-  }
+  request_current_stop();
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) ::Sleep(4000);
   return TRUE;
 }
@@ -34,7 +37,11 @@ void request_stop_on_interrupt(std::stop_source source) {
     current = std::move(source);
   }
   static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(on_console_event, TRUE); });
+  std::call_once(once, [] {
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+    // Log-off and shut-down reach a console program only through a window.
+    detail::stop_at_end_of_session(request_current_stop);
+  });
 }
 
 void request_stop_when_input_ends(std::stop_source source) {

@@ -11,7 +11,6 @@
 namespace dashboard::platform::window {
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"PapyrnDashboardNotice";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int CLIENT_WIDTH = 460;
 constexpr int CLIENT_HEIGHT = 150;
@@ -30,6 +29,7 @@ const wchar_t* reopen_text() {
 
 struct Notice {
   std::string url;
+  std::string app_id;
   HFONT font = nullptr;
 };
 
@@ -69,6 +69,16 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_COMMAND:
       if (LOWORD(wparam) == REOPEN_BUTTON && HIWORD(wparam) == BN_CLICKED) open_with_default_app(notice->url);
       return 0;
+    // Another start of the window entry: the page opens in the browser again,
+    // on the address it was handed, and this window comes forward.
+    case WM_COPYDATA: {
+      if (notice == nullptr) return FALSE;
+      std::optional<std::wstring> url = handed_url(lparam, notice->app_id);
+      if (!url) return FALSE;
+      open_with_default_app(detail::to_utf8(*url));
+      bring_to_front(window);
+      return TRUE;
+    }
     case WM_CTLCOLORSTATIC:
       // The read-only address and the text on the window's own background.
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
@@ -83,7 +93,7 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 void run_browser_notice(const WindowSpec& spec) {
-  Notice notice{spec.url};
+  Notice notice{spec.url, spec.app_id};
   open_with_default_app(spec.url);  // a failure leaves the address in the window to copy
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
@@ -91,12 +101,12 @@ void run_browser_notice(const WindowSpec& spec) {
   window_class.hInstance = ::GetModuleHandleW(nullptr);
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.lpszClassName = WINDOW_CLASS;
+  window_class.lpszClassName = NOTICE_WINDOW_CLASS;
   ::RegisterClassExW(&window_class);
   SIZE size = outer_size(CLIENT_WIDTH, CLIENT_HEIGHT, WINDOW_STYLE, system_dpi());
-  HWND window = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                  &notice);
+  HWND window = ::CreateWindowExW(0, NOTICE_WINDOW_CLASS, detail::to_wide(spec.title).c_str(), WINDOW_STYLE,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), &notice);
   if (window == nullptr) return;
   ::ShowWindow(window, SW_SHOWNORMAL);
   MSG message;

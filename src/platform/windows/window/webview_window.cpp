@@ -24,7 +24,6 @@ namespace {
 
 using namespace webview2;
 
-constexpr wchar_t WINDOW_CLASS[] = L"PapyrnDashboardWindow";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr wchar_t COMPATIBLE_VERSION[] = L"86.0.616.0";
 
@@ -263,6 +262,15 @@ class WebViewWindow {
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
+      // Another start of the window entry: this window comes forward, on the
+      // address it was handed when that is not the one it was opened on.
+      case WM_COPYDATA: {
+        std::optional<std::wstring> url = handed_url(lparam, spec_.app_id);
+        if (!url) return FALSE;
+        bring_to_front(window);
+        if (*url != url_) navigate(*url);
+        return TRUE;
+      }
       case WM_CLOSE:
         // The web view lets go of the window before the window goes.
         if (controller_ != nullptr) controller_->Close();
@@ -289,16 +297,23 @@ class WebViewWindow {
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = WINDOW_CLASS;
+    window_class.lpszClassName = WEBVIEW_WINDOW_CLASS;
     ::RegisterClassExW(&window_class);
     RECT place = first_placement(outer_size(spec_.width, spec_.height, WINDOW_STYLE, system_dpi()));
-    window_ = ::CreateWindowExW(0, WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE, place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
-                                ::GetModuleHandleW(nullptr), this);
+    window_ = ::CreateWindowExW(0, WEBVIEW_WINDOW_CLASS, detail::to_wide(spec_.title).c_str(), WINDOW_STYLE,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                                nullptr, ::GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
     return true;
+  }
+
+  void navigate(const std::wstring& url) {
+    ICoreWebView2* webview = nullptr;
+    if (controller_ == nullptr || FAILED(controller_->get_CoreWebView2(&webview)) || webview == nullptr) return;
+    webview->Navigate(url.c_str());
+    webview->Release();
   }
 
   void fit_to_window() {

@@ -1,23 +1,23 @@
 // The window entry's shell on Windows: a single-threaded COM apartment for the
 // whole UI (per-monitor DPI awareness comes from the program's manifest, so
 // it holds from the first window on), then the first of the three ways to the
-// page that works, so that a user always gets the page.
+// page that works, so that a user always gets the page. A window of the same
+// app id that another process shows already takes the page instead: one
+// window for each dashboard.
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <algorithm>
-#include <exception>
-#include <iostream>
 
 #include "platform/window.hpp"
 #include "platform/windows/system_function-windows.hpp"
-#include "platform/windows/text-windows.hpp"
 #include "platform/windows/window/window_parts.hpp"
 
 namespace dashboard::platform {
 
 void run_window(const WindowSpec& spec, int&, char**&) {
+  if (!spec.app_id.empty() && window::hand_to_open_window(spec.app_id, spec.url)) return;
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (auto runtime = window::find_webview2_runtime()) {
     if (window::run_webview_window(spec, *runtime)) return;
@@ -26,16 +26,6 @@ void run_window(const WindowSpec& spec, int&, char**&) {
     if (window::run_edge_app(spec, *edge)) return;
   }
   window::run_browser_notice(spec);
-}
-
-void show_start_failure(const std::string& title, const std::string& message) {
-  std::cerr << message << std::endl;
-  try {
-    ::MessageBoxW(nullptr, detail::to_wide(message).c_str(), detail::to_wide(title).c_str(),
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  } catch (const std::exception&) {
-    // Not UTF-8: standard error has it; there is nothing better to show.
-  }
 }
 
 }  // namespace dashboard::platform

@@ -15,6 +15,24 @@
 
 namespace dashboard::platform::window {
 
+// The classes of the windows of the three ways to the page; the installer
+// closes the first two, and a second start finds all three.
+inline constexpr wchar_t WEBVIEW_WINDOW_CLASS[] = L"PapyrnDashboardWindow";
+inline constexpr wchar_t NOTICE_WINDOW_CLASS[] = L"PapyrnDashboardNotice";
+inline constexpr wchar_t EDGE_WINDOW_CLASS[] = L"PapyrnDashboardEdge";
+
+// Hands `url` to the window of `app_id` that another process of the window
+// entry shows, which comes to the front and shows `url` when it is not the
+// address it was opened on (a card of the page, say); true iff one took it.
+bool hand_to_open_window(const std::string& app_id, const std::string& url);
+
+// The address in a WM_COPYDATA that hand_to_open_window sent to the window of
+// `app_id`; nothing for another id's and for any other message's data.
+std::optional<std::wstring> handed_url(LPARAM copy_data, const std::string& app_id);
+
+// Brings `window` to the front, restored when it was minimised.
+void bring_to_front(HWND window);
+
 // A REG_SZ (or REG_EXPAND_SZ, expanded) value; nothing when it is missing.
 // `wow64_32` reads the 32-bit view of the registry.
 std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const wchar_t* value, bool wow64_32 = false);
