@@ -85,6 +85,19 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// A child's start-up record: `input` its standard input, `output` both its
+// output streams, and only the handles of `inherit` handed to it.
+STARTUPINFOEXW child_startup(HANDLE input, HANDLE output, const InheritedHandles& inherit) {
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = output;
+  startup.lpAttributeList = inherit.get();
+  return startup;
+}
+
 // The job with everything the command started. Whatever path leaves the run,
 // the destructor terminates the job and waits until it is empty.
 class Job {
@@ -132,14 +145,7 @@ CommandResult run_in_job(const std::string& command_line, std::chrono::duration<
   UniqueHandle output = open_null_device(GENERIC_WRITE);
   HANDLE inherited[] = {input.get(), output.get()};
   InheritedHandles inherit(inherited, 2);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.get();
-  startup.StartupInfo.hStdOutput = output.get();
-  startup.StartupInfo.hStdError = output.get();
-  startup.lpAttributeList = inherit.get();
+  STARTUPINFOEXW startup = child_startup(input.get(), output.get(), inherit);
 
   const std::wstring working_dir = options.working_dir.empty() ? std::wstring() : options.working_dir.wstring();
   Job job;
@@ -282,14 +288,7 @@ Companion::Companion(const ProgramCall& call) : state_(std::make_unique<State>()
   UniqueHandle output = open_null_device(GENERIC_WRITE);
   HANDLE inherited[] = {input.get(), output.get()};
   InheritedHandles inherit(inherited, 2);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.get();
-  startup.StartupInfo.hStdOutput = output.get();
-  startup.StartupInfo.hStdError = output.get();
-  startup.lpAttributeList = inherit.get();
+  STARTUPINFOEXW startup = child_startup(input.get(), output.get(), inherit);
   std::wstring line = detail::to_wide(windows_argument(call.program));
   for (const std::string& arg : call.args) line += L" " + detail::to_wide(windows_argument(arg));
   PROCESS_INFORMATION started{};
