@@ -1,6 +1,6 @@
 // Where the freedesktop base directories put a user's files: the home
 // directory and the configuration directory, from the environment as the
-// specification reads it.
+// base-directory rules read it.
 #pragma once
 
 #include <filesystem>
